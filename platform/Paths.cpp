@@ -1,0 +1,41 @@
+#include "platform/Paths.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+namespace tavrin {
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string out(folder);
+  while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  if (out.back() != '/') out.push_back('/');
+  out += name;
+  return out;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+  return buffer.data();
+}
+
+bool IsSafeRelativePath(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsSafePathPart(std::string_view name) {
+  return IsSafeRelativePath(name) && name.find('/') == std::string_view::npos && name != ".";
+}
+
+}  // namespace tavrin

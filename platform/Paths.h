@@ -1,0 +1,25 @@
+#pragma once
+// Paths on the PC side use '/'. Texts that belong to devices keep their own
+// backslashes and never pass through here.
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// Joins a folder and a relative name with exactly one '/' between them.
+// An empty folder yields the name itself.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The current directory, as the program records it at start-up; empty when
+// it cannot be read.
+std::string CurrentDirectory();
+
+// True when a name taken from outside input (a string database, the registry,
+// a device) is safe to use as a relative path below a folder: not empty, not
+// absolute, no ".." component and no NUL.
+bool IsSafeRelativePath(std::string_view name);
+
+// True when the name is a single path part: IsSafeRelativePath and no '/'.
+bool IsSafePathPart(std::string_view name);
+
+}  // namespace tavrin

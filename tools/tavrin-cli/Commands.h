@@ -1,0 +1,21 @@
+#pragma once
+// The commands of tavrin-cli. Each takes the arguments after the command
+// name, writes to io and returns the process exit code.
+#include <string>
+#include <vector>
+
+#include "tools/tavrin-cli/CommandLine.h"
+
+namespace tavrin::cli {
+
+using Arguments = std::vector<std::string>;
+
+// dump FILE: the container's header and record list.
+int RunDump(const Arguments& arguments, CommandIo& io);
+// string FILE ID [--raw]: one text looked up as the program does.
+int RunString(const Arguments& arguments, CommandIo& io);
+
+// Dispatches on the command name (arguments[0]); prints usage on error.
+int RunCommand(const Arguments& arguments, CommandIo& io);
+
+}  // namespace tavrin::cli
