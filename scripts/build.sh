@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds Tavrin. Usage: scripts/build.sh [BUILD-DIR] [CMAKE-OPTIONS...]
+# The default build folder is build/; everything a run needs lands in BUILD-DIR/stage.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-$top/build}
+shift || true
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -G Ninja -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake --build "$dir" -j "$jobs"
