@@ -1,0 +1,237 @@
+#include "desktop/handheld/GenerateDatabase.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "container/ByteOrder.h"
+#include "container/File.h"
+#include "container/PdbHeader.h"
+#include "desktop/handheld/FieldCodes.h"
+#include "desktop/handheld/FieldTable.h"
+#include "desktop/handheld/RecordFit.h"
+#include "desktop/handheld/SourceBlock.h"
+#include "desktop/handheld/SourceKind.h"
+#include "platform/CodePage.h"
+
+namespace tavrin {
+namespace {
+
+constexpr int32_t kProgressStep = 1024;
+constexpr size_t kCutRowsListed = 20;
+
+const char* kRowCountCutFallback = "The table has more than 65,535 rows. Only the first 65,535 rows were written.";
+
+std::string SystemError() { return std::strerror(errno); }
+
+// The temporary file beside the target; removed again unless Commit ran.
+class CTemporaryFile {
+ public:
+  explicit CTemporaryFile(const std::string& target) : target_(target) {}
+  ~CTemporaryFile() {
+    file_.Close();
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  bool Create(std::string& errorText) {
+    const size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string pattern = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
+    const int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0) {
+      errorText = "The file " + target_ + " cannot be created: " + SystemError() + ".";
+      return false;
+    }
+    path_ = pattern;
+    // The finished file gets the permissions of the file it replaces, or
+    // those of a newly created file.
+    struct stat existing {};
+    mode_t mode;
+    if (::stat(target_.c_str(), &existing) == 0) {
+      mode = existing.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(022);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(descriptor, mode);
+    ::close(descriptor);
+    if (!file_.Open(path_, CFile::Mode::ReadWrite)) {
+      errorText = "The file " + target_ + " cannot be created: " + SystemError() + ".";
+      return false;
+    }
+    return true;
+  }
+
+  CFile& File() { return file_; }
+
+  bool Commit(std::string& errorText) {
+    if (!file_.Flush()) {
+      errorText = "The file " + target_ + " could not be written: " + SystemError() + ".";
+      return false;
+    }
+    file_.Close();
+    if (::rename(path_.c_str(), target_.c_str()) != 0) {
+      errorText = "The file " + target_ + " could not be written: " + SystemError() + ".";
+      return false;
+    }
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::string target_;
+  std::string path_;
+  CFile file_;
+};
+
+// BeginRecords on construction, EndRecords on every way out.
+class CRecordRun {
+ public:
+  explicit CRecordRun(CTableReader& reader) : reader_(reader) { reader_.BeginRecords(); }
+  ~CRecordRun() { reader_.EndRecords(); }
+
+ private:
+  CTableReader& reader_;
+};
+
+std::string CutRowsMessage(const std::vector<int32_t>& rows) {
+  std::string list;
+  for (size_t i = 0; i < rows.size() && i < kCutRowsListed; ++i) {
+    if (i > 0) list += ", ";
+    list += std::to_string(rows[i] + 1);
+  }
+  if (rows.size() > kCutRowsListed) list += " and " + std::to_string(rows.size() - kCutRowsListed) + " more";
+  return std::string(rows.size() == 1 ? "Row " : "Rows ") + list +
+         (rows.size() == 1 ? " was too long for a handheld record: its longest texts were cut so that the row fits."
+                           : " were too long for a handheld record: their longest texts were cut so that each row "
+                             "fits.");
+}
+
+bool WriteDatabase(CTableReader& reader, const std::string& path, const std::string& databaseName,
+                   const CAppContext& context, const GenerationSource& source, const GenerationHooks& hooks,
+                   GenerationReport& report) {
+  CTemporaryFile temporary(path);
+  if (!temporary.Create(report.errorText)) return false;
+  CFile& file = temporary.File();
+  const std::string writeError = "The file " + path + " could not be written";
+  auto failWrite = [&]() {
+    report.errorText = writeError + ": " + SystemError() + ".";
+    return false;
+  };
+
+  int32_t rows = reader.GetRowCount();
+  if (rows < 0) rows = 0;
+  if (rows > kMaxRecordCount) {
+    rows = kMaxRecordCount;
+    report.rowCountCut = true;
+    if (hooks.showMessage) {
+      const std::string text = context.LoadString(kRowCountCutMessageId, true);
+      hooks.showMessage(text.empty() ? kRowCountCutFallback : text);
+    }
+  }
+  const auto count = static_cast<uint16_t>(rows);
+  report.recordCount = count;
+
+  if (!WriteHeader(file, Utf8ToCp1252(databaseName), count)) return failWrite();
+  // The record list is kept in memory and written once all records are in:
+  // the same bytes as patching each entry in place, without a seek per row.
+  std::vector<uint8_t> recordList(size_t{kPdbRecordEntrySize} * count, 0);
+  if (!file.Write(recordList.data(), recordList.size())) return failWrite();
+  uint64_t position = kPdbHeaderSize + recordList.size();
+
+  std::vector<uint8_t> block;
+  if (!BuildFieldTable(reader, context.edition, block, report.errorText)) return false;
+  if (!file.Write(block.data(), block.size())) return failWrite();
+  position += block.size();
+
+  const uint64_t sourceBlockOffset = position;
+  block.clear();
+  if (source.hasSourceInformation) {
+    SourceKindInputs inputs;
+    inputs.query = context.currentSql;
+    inputs.connectText = source.sourceText;
+    inputs.sourceIsExcel = source.sourceIsExcel;
+    inputs.sourceIsDbase = context.sourceIsDbase != 0;
+    inputs.sourceIsMySql = context.sourceIsMySql != 0;
+    inputs.hasUnsupportedColumn = context.hasUnsupportedColumn != 0;
+    inputs.isFoxProDataSource = source.isFoxProDataSource;
+    report.sourceKind = DetermineSourceKind(inputs);
+    SourceInformation information{source.sourceText, context.currentTableName, report.sourceKind};
+    if (!BuildSourceBlock(information, block, report.errorText)) return false;
+  }
+  if (!file.Write(block.data(), block.size())) return failWrite();
+  position += block.size();
+
+  const std::vector<uint16_t> codes = SupportedFieldCodes(reader, context.edition);
+  report.fieldCount = static_cast<uint16_t>(codes.size());
+  {
+    CRecordRun run(reader);
+    std::vector<uint8_t> record;
+    for (int32_t row = 0; row < rows; ++row) {
+      if (position > UINT32_MAX) {
+        report.errorText = "The rows do not fit in one handheld database (more than 4 GB).";
+        return false;
+      }
+      PutUInt32BE(recordList.data() + size_t{kPdbRecordEntrySize} * static_cast<size_t>(row),
+                  static_cast<uint32_t>(position));
+      if (reader.BuildRecord(row, record) == 0 || record.empty()) {
+        report.errorText = "Row " + std::to_string(row + 1) + " could not be read from the source.";
+        return false;
+      }
+      switch (FitRecord(record, codes)) {
+        case RecordFitResult::Fits:
+          break;
+        case RecordFitResult::Cut:
+          report.cutRows.push_back(row);
+          break;
+        case RecordFitResult::Malformed:
+          report.errorText = "Row " + std::to_string(row + 1) + " could not be converted for the handheld.";
+          return false;
+        case RecordFitResult::TooLarge:
+          report.errorText = "Row " + std::to_string(row + 1) +
+                             " has too many values to fit in a handheld record (more than 65,535 bytes).";
+          return false;
+      }
+      if (!file.Write(record.data(), record.size())) return failWrite();
+      position += record.size();
+      if (hooks.progress && (row + 1) % kProgressStep == 0) hooks.progress(row + 1, rows);
+    }
+  }
+  if (hooks.progress) hooks.progress(rows, rows);
+
+  unsigned char offset[4];
+  PutUInt32BE(offset, static_cast<uint32_t>(sourceBlockOffset));
+  if (!file.Seek(kPdbHeaderSize) || !file.Write(recordList.data(), recordList.size())) return failWrite();
+  if (!file.Seek(pdbheader::kNextRecordList) || !file.Write(offset, sizeof offset)) return failWrite();
+  if (!temporary.Commit(report.errorText)) return false;
+
+  if (!report.cutRows.empty() && hooks.showMessage) hooks.showMessage(CutRowsMessage(report.cutRows));
+  return true;
+}
+
+}  // namespace
+
+bool GenerateDatabase(CTableReader& reader, const std::string& path, const std::string& databaseName,
+                      const CAppContext& context, const GenerationSource& source, const GenerationHooks& hooks,
+                      GenerationReport& report) {
+  report = {};
+  if (hooks.beginWait) hooks.beginWait();
+  bool written = false;
+  try {
+    written = WriteDatabase(reader, path, databaseName, context, source, hooks, report);
+  } catch (const std::exception& error) {
+    report.errorText = std::string("The handheld database could not be written: ") + error.what() + ".";
+  } catch (...) {
+    report.errorText = "The handheld database could not be written.";
+  }
+  if (hooks.endWait) hooks.endWait();
+  return written;
+}
+
+}  // namespace tavrin
