@@ -15,6 +15,10 @@ int RunDump(const Arguments& arguments, CommandIo& io);
 // string FILE ID [--raw]: one text looked up as the program does.
 int RunString(const Arguments& arguments, CommandIo& io);
 
+// show FILE [--transfer]: a table database as our reader sees it: fields,
+// source information, rows as CSV of the display (or transfer) texts.
+int RunShow(const Arguments& arguments, CommandIo& io);
+
 // Dispatches on the command name (arguments[0]); prints usage on error.
 int RunCommand(const Arguments& arguments, CommandIo& io);
 

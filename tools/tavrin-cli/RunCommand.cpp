@@ -9,12 +9,14 @@ int RunCommand(const Arguments& arguments, CommandIo& io) {
   static const std::map<std::string, std::function<int(const Arguments&, CommandIo&)>> kCommands = {
       {"dump", RunDump},
       {"string", RunString},
+      {"show", RunShow},
   };
   static const char* kUsage =
       "usage: tavrin-cli COMMAND [ARGUMENTS]\n"
       "commands:\n"
       "  dump FILE               header and record list of a handheld database\n"
-      "  string FILE ID [--raw]  one text of a string database\n";
+      "  string FILE ID [--raw]  one text of a string database\n"
+      "  show FILE [--transfer]  fields, source and rows (CSV) of a table database\n";
   if (arguments.empty()) {
     io.err += kUsage;
     return 2;
