@@ -125,12 +125,13 @@ class Container {
       if (limit > sectorCount_ * sectorSize_) { error = kDamaged; return false; }
       out.reserve(limit);
     }
-    std::size_t steps = 0;
+    std::vector<bool> seen(sectorCount_, false);
     while (sector != kEndOfChain && out.size() < limit) {
-      if (sector >= sectorCount_ || sector >= fat_.size() || ++steps > sectorCount_) {
-        error = kDamaged;
+      if (sector >= sectorCount_ || sector >= fat_.size() || seen[sector]) {
+        error = kDamaged;  // outside the file, or a chain that runs in a circle
         return false;
       }
+      seen[sector] = true;
       std::string_view s = Sector(sector);
       out.append(s.data(), std::min(s.size(), limit - out.size()));
       sector = fat_[sector];
@@ -144,13 +145,14 @@ class Container {
 
   bool ReadMiniChain(std::uint32_t sector, std::string& out, std::size_t limit, std::string& error) {
     out.clear();
-    std::size_t steps = 0;
+    std::vector<bool> seen(miniFat_.size(), false);
     while (sector != kEndOfChain && out.size() < limit) {
       std::size_t at = static_cast<std::size_t>(sector) * miniSectorSize_;
-      if (sector >= miniFat_.size() || at + miniSectorSize_ > miniStream_.size() || ++steps > miniFat_.size()) {
+      if (sector >= miniFat_.size() || at + miniSectorSize_ > miniStream_.size() || seen[sector]) {
         error = kDamaged;
         return false;
       }
+      seen[sector] = true;
       out.append(miniStream_, at, std::min(miniSectorSize_, limit - out.size()));
       sector = miniFat_[sector];
     }

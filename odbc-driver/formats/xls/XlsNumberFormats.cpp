@@ -36,7 +36,10 @@ XlsDateKind DateKindOfFormatText(std::string_view format) {
       if (end == std::string_view::npos) break;
       std::string_view inside = format.substr(i + 1, end - i - 1);
       // [h], [mm], [ss]: elapsed time; anything else is a colour, condition or locale.
-      if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos) elapsed = true;
+      if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos) {
+        elapsed = true;
+        for (char e : inside) codes += static_cast<char>(e >= 'A' && e <= 'Z' ? e + 32 : e);
+      }
       i = end;
       continue;
     }

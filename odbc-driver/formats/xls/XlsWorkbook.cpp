@@ -54,6 +54,10 @@ struct AreaRef {
   std::uint16_t firstCol = 0, lastCol = 0;
 };
 
+// Relative-row and relative-column bits of a reference: such a name moves with
+// the cell that uses it, so it names no fixed block of cells.
+constexpr std::uint16_t kRelative8 = 0xC000;
+
 // Only a formula of one 3-D area or cell reference names a cell range we can offer as a table.
 bool ParseNameFormula(CBiffCursor& c, std::size_t size, int biff, AreaRef& out) {
   std::uint8_t token = c.U8();
@@ -62,15 +66,17 @@ bool ParseNameFormula(CBiffCursor& c, std::size_t size, int biff, AreaRef& out) 
       out.refIndex = c.U16();
       out.firstRow = c.U16();
       out.lastRow = c.U16();
-      out.firstCol = c.U16() & 0x00FF;
-      out.lastCol = c.U16() & 0x00FF;
-      return c.Ok();
+      std::uint16_t firstCol = c.U16(), lastCol = c.U16();
+      out.firstCol = firstCol & 0x00FF;
+      out.lastCol = lastCol & 0x00FF;
+      return c.Ok() && !((firstCol | lastCol) & kRelative8);
     }
     if ((token == 0x3A || token == 0x5A || token == 0x7A) && size == 7) {
       out.refIndex = c.U16();
       out.firstRow = out.lastRow = c.U16();
-      out.firstCol = out.lastCol = c.U16() & 0x00FF;
-      return c.Ok();
+      std::uint16_t col = c.U16();
+      out.firstCol = out.lastCol = col & 0x00FF;
+      return c.Ok() && !(col & kRelative8);
     }
     return false;
   }
@@ -79,18 +85,21 @@ bool ParseNameFormula(CBiffCursor& c, std::size_t size, int biff, AreaRef& out) 
     auto ixals = static_cast<std::int16_t>(c.U16());
     c.Skip(8);
     std::uint16_t firstSheet = c.U16(), lastSheet = c.U16();
-    out.firstRow = c.U16() & 0x3FFF;
-    out.lastRow = c.U16() & 0x3FFF;
+    std::uint16_t firstRow = c.U16(), lastRow = c.U16();
+    out.firstRow = firstRow & 0x3FFF;
+    out.lastRow = lastRow & 0x3FFF;
     out.firstCol = c.U8();
     out.lastCol = c.U8();
     out.refIndex = firstSheet;
-    return c.Ok() && ixals < 0 && firstSheet == lastSheet;
+    return c.Ok() && ixals < 0 && firstSheet == lastSheet && !((firstRow | lastRow) & kRelative8);
   }
   if ((token == 0x3A || token == 0x5A || token == 0x7A) && size == 18) {
     auto ixals = static_cast<std::int16_t>(c.U16());
     c.Skip(8);
     std::uint16_t firstSheet = c.U16(), lastSheet = c.U16();
-    out.firstRow = out.lastRow = c.U16() & 0x3FFF;
+    std::uint16_t row = c.U16();
+    if (row & kRelative8) return false;
+    out.firstRow = out.lastRow = row & 0x3FFF;
     out.firstCol = out.lastCol = c.U8();
     out.refIndex = firstSheet;
     return c.Ok() && ixals < 0 && firstSheet == lastSheet;
