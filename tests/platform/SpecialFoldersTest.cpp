@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/SafeFolders.h"
 #include "platform/SpecialFolders.h"
 
 namespace tavrin {
@@ -71,6 +72,31 @@ TEST(SpecialFolders, DesktopFromUserDirsFile) {
     EXPECT_EQ(DesktopFolder(), c.expected) << c.line;
   }
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(SafeFolders, InstallationFoldersFromOutsideInput) {
+  const struct {
+    const char* path;
+    bool safe;
+  } cases[] = {
+      {"/home/u/.local/opt/MobileTavrin", true},
+      {"/opt/My Apps/", true},
+      {"/", false},
+      {"//", false},
+      {"", false},
+      {"relative/folder", false},
+      {"/home/u/../../etc", false},
+      {"/home/u/..", false},
+      {"/home/./u", false},
+      {"/home//u", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeAbsoluteFolder(c.path), c.safe) << c.path;
 }
 
 }  // namespace
