@@ -1,0 +1,176 @@
+#include "desktop/db/OdbcConnection.h"
+
+#include <sqlext.h>
+
+#include "desktop/db/AppContext.h"
+#include "desktop/db/DataSourceRegistry.h"
+#include "desktop/db/ErrorReports.h"
+
+namespace tavrin {
+namespace {
+
+bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
+
+SQLCHAR* Text(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
+
+bool DriverDescriptionContains(const std::string& name, const std::string& word) {
+  for (const DataSourceEntry& entry : ListDataSources()) {
+    if (entry.name == name && entry.description.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string DriverNameForFileType(uint8_t fileType) {
+  switch (fileType) {
+    case 1:
+      return "Microsoft Access Driver (*.mdb)";
+    case 2:
+      return "Microsoft Excel Driver (*.xls)";
+    case 3:
+      return "Microsoft dBase Driver (*.dbf)";
+    case 4:
+    case 5:
+      return "Microsoft Text Driver (*.txt; *.csv)";
+    default:
+      return std::string();
+  }
+}
+
+std::string MakeFileConnectText(const std::string& dataSourceName, const std::string& location,
+                                const std::string& user) {
+  return "DSN=" + dataSourceName + ";DBQ=" + location + ";UID=" + user + ";PWD=";
+}
+
+COdbcConnection::COdbcConnection(CAppContext& context) : context_(context) {
+  lastResult = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+  if (!Succeeded(lastResult)) environment = SQL_NULL_HENV;
+  if (environment != SQL_NULL_HENV) {
+    lastResult = SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                               SQL_IS_INTEGER);
+    lastResult = SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
+    if (!Succeeded(lastResult)) connection = SQL_NULL_HDBC;
+  }
+  if (connection != SQL_NULL_HDBC) {
+    lastResult = SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5),
+                                   SQL_IS_UINTEGER);
+  }
+}
+
+COdbcConnection::~COdbcConnection() {
+  if (connected) Disconnect();
+  if (connection != SQL_NULL_HDBC) {
+    lastResult = SQLFreeHandle(SQL_HANDLE_DBC, connection);
+    connection = SQL_NULL_HDBC;
+  }
+  if (environment != SQL_NULL_HENV) {
+    lastResult = SQLFreeHandle(SQL_HANDLE_ENV, environment);
+    environment = SQL_NULL_HENV;
+  }
+}
+
+int COdbcConnection::Connect(const std::string& dataSourceName, uint8_t newFileType, const std::string& location,
+                             const std::string& user, const std::string& password, std::string* errorText) {
+  context_.sourceIsMySql = 0;
+  if (connected) Disconnect();
+  if (connection == SQL_NULL_HDBC) {
+    if (errorText) *errorText = ReportConnectError(SQL_HANDLE_DBC, connection);
+    return 0;
+  }
+  if (newFileType != 0) {
+    connectText = MakeFileConnectText(dataSourceName, location, user);
+    // When registration fails the connect below fails (or finds a data
+    // source of that name that already exists) and reports why.
+    RegisterUserDataSource(DriverNameForFileType(newFileType), connectText);
+    lastResult = SQLConnect(connection, Text(dataSourceName), SQL_NTS, Text(user), SQL_NTS, Text(password), SQL_NTS);
+  } else {
+    connectText = location;
+    lastResult = SQLConnect(connection, Text(location), SQL_NTS, Text(user), SQL_NTS, Text(password), SQL_NTS);
+  }
+  if (!Succeeded(lastResult)) {
+    if (errorText) *errorText = ReportConnectError(SQL_HANDLE_DBC, connection);
+    connected = 0;
+    return 0;
+  }
+  if (IsMySqlDataSource(location)) context_.sourceIsMySql = 1;
+  fileType = newFileType;
+  connected = 1;
+  return 1;
+}
+
+void COdbcConnection::Disconnect() {
+  if (connection != SQL_NULL_HDBC) lastResult = SQLDisconnect(connection);
+  if (fileType != 0 && connected) RemoveUserDataSource(DriverNameForFileType(fileType), connectText);
+  connected = 0;
+}
+
+std::vector<std::string> COdbcConnection::ListTables(bool includeAll) {
+  std::vector<std::string> names;
+  const char* types = fileType == 2 && includeAll ? "TABLE,VIEW,SYSTEM TABLE" : "TABLE";
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  lastResult = SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
+  if (!Succeeded(lastResult)) return names;
+  SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), SQL_IS_INTEGER);
+  SQLSetStmtAttr(statement, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), SQL_IS_INTEGER);
+  lastResult = SQLTables(statement, nullptr, 0, nullptr, 0, nullptr, 0,
+                         reinterpret_cast<SQLCHAR*>(const_cast<char*>(types)), SQL_NTS);
+  if (Succeeded(lastResult)) {
+    SQLCHAR name[256] = {};
+    SQLLEN length = 0;
+    SQLBindCol(statement, 3, SQL_C_CHAR, name, sizeof name, &length);
+    for (SQLLEN position = 1;; ++position) {
+      name[0] = 0;
+      lastResult = SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, position);
+      if (!Succeeded(lastResult)) break;
+      names.emplace_back(length == SQL_NULL_DATA ? "" : reinterpret_cast<const char*>(name));
+    }
+  }
+  SQLCloseCursor(statement);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return names;
+}
+
+int COdbcConnection::ListColumns(std::string& tableName, std::vector<std::string>& names,
+                                 std::vector<int16_t>& sqlTypes) {
+  names.clear();
+  sqlTypes.clear();
+  std::erase(tableName, '"');
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  lastResult = SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
+  if (!Succeeded(lastResult)) return 0;
+  SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), SQL_IS_INTEGER);
+  SQLSetStmtAttr(statement, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), SQL_IS_INTEGER);
+  lastResult = SQLColumns(statement, nullptr, 0, nullptr, 0, Text(tableName), SQL_NTS, nullptr, 0);
+  if (Succeeded(lastResult)) {
+    SQLCHAR name[260] = {};
+    SQLSMALLINT type = 0;
+    SQLLEN nameLength = 0;
+    SQLLEN typeLength = 0;
+    SQLBindCol(statement, 4, SQL_C_CHAR, name, sizeof name, &nameLength);
+    SQLBindCol(statement, 5, SQL_C_SSHORT, &type, 0, &typeLength);
+    for (;;) {
+      name[0] = 0;
+      type = 0;
+      lastResult = SQLFetch(statement);
+      if (!Succeeded(lastResult)) break;
+      names.emplace_back(nameLength == SQL_NULL_DATA ? "" : reinterpret_cast<const char*>(name));
+      sqlTypes.push_back(type);
+    }
+  }
+  SQLCloseCursor(statement);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return static_cast<int>(names.size());
+}
+
+std::vector<std::string> COdbcConnection::ListDataSourceNames() {
+  std::vector<std::string> names;
+  for (DataSourceEntry& entry : ListDataSources()) names.push_back(std::move(entry.name));
+  return names;
+}
+
+bool COdbcConnection::IsMySqlDataSource(const std::string& name) { return DriverDescriptionContains(name, "MySQL"); }
+
+bool COdbcConnection::IsFoxProDataSource(const std::string& name) { return DriverDescriptionContains(name, "FoxPro"); }
+
+}  // namespace tavrin

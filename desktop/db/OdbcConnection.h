@@ -1,0 +1,76 @@
+#pragma once
+// The program's one ODBC connection: to a desktop file through a temporary
+// user data source registered for the file's driver, or to a data source the
+// user defined. Lists tables and columns, and names the defined data sources.
+#include <sql.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+
+struct CAppContext;
+
+// Name of the temporary data source the program connects desktop files
+// through.
+inline constexpr const char* kOwnDataSourceName = "TAVRINDSN";
+
+// The driver that reads files of a source kind (1 to 5); empty otherwise.
+std::string DriverNameForFileType(uint8_t fileType);
+
+// The connection text of a file source: "DSN=%s;DBQ=%s;UID=%s;PWD=" (the
+// password value is always left empty; it goes only to the driver).
+std::string MakeFileConnectText(const std::string& dataSourceName, const std::string& location,
+                                const std::string& user);
+
+class COdbcConnection {
+ public:
+  explicit COdbcConnection(CAppContext& context);
+  virtual ~COdbcConnection();
+  COdbcConnection(const COdbcConnection&) = delete;
+  COdbcConnection& operator=(const COdbcConnection&) = delete;
+
+  // Connects to location: a file path (Access, Excel), a folder (dBase,
+  // text, comma-separated) or a data source name (fileType 0). 1 on
+  // success; 0 on failure with the connection report in errorText (when
+  // given). After a failure the connection handle still holds the driver's
+  // diagnostics, so ClassifyConnectError(SQL_HANDLE_DBC,
+  // GetConnectionHandle(), ...) tells whether to ask for a login and call
+  // Connect again with it.
+  int Connect(const std::string& dataSourceName, uint8_t fileType, const std::string& location,
+              const std::string& user, const std::string& password, std::string* errorText);
+  // Disconnects and removes the temporary data source of a file source.
+  void Disconnect();
+
+  bool IsConnected() const { return connected != 0; }
+  uint8_t GetFileType() const { return fileType; }
+  const std::string& GetConnectText() const { return connectText; }
+  SQLHDBC GetConnectionHandle() const { return connection; }
+  int16_t GetLastResult() const { return lastResult; }
+
+  // Table names of the source; with includeAll, a workbook read through
+  // ODBC also lists its sheets (system tables) and views.
+  std::vector<std::string> ListTables(bool includeAll);
+  // Columns of a table and their SQL type codes. The double quotes are
+  // removed from tableName (in place) first. Returns the count.
+  int ListColumns(std::string& tableName, std::vector<std::string>& names, std::vector<int16_t>& sqlTypes);
+
+  // Names of all defined data sources, in the driver manager's order.
+  static std::vector<std::string> ListDataSourceNames();
+  // True when a data source has exactly this name and its driver
+  // description contains "MySQL" / "FoxPro" (both case-sensitive).
+  static bool IsMySqlDataSource(const std::string& name);
+  static bool IsFoxProDataSource(const std::string& name);
+
+ private:
+  CAppContext& context_;
+  int16_t lastResult = 0;
+  SQLHENV environment = SQL_NULL_HENV;
+  SQLHDBC connection = SQL_NULL_HDBC;
+  uint32_t connected = 0;
+  uint8_t fileType = 0;
+  std::string connectText;
+};
+
+}  // namespace tavrin

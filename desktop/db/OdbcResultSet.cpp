@@ -1,0 +1,217 @@
+#include "desktop/db/OdbcResultSet.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+
+#include "desktop/db/AppContext.h"
+#include "desktop/db/ColumnTypes.h"
+#include "desktop/db/ErrorReports.h"
+#include "desktop/db/ValueText.h"
+
+namespace tavrin {
+namespace {
+
+bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
+
+void SetCursorAttributes(SQLHSTMT statement, bool cursorType) {
+  if (cursorType) {
+    SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), SQL_IS_INTEGER);
+  }
+  SQLSetStmtAttr(statement, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), SQL_IS_INTEGER);
+}
+
+}  // namespace
+
+COdbcResultSet::COdbcResultSet(CAppContext& context) : context_(context) {}
+
+COdbcResultSet::~COdbcResultSet() { FreeStatement(); }
+
+int16_t COdbcResultSet::GetColumnCount() { return isOpen ? columnCount : 0; }
+
+int32_t COdbcResultSet::GetRowCount() { return isOpen ? rowCount : 0; }
+
+std::string COdbcResultSet::GetColumnName(int16_t column) {
+  if (!isOpen || column < 0 || column >= columnCount) return std::string();
+  SQLCHAR name[255] = {};
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT sqlType = 0;
+  SQLULEN size = 0;
+  SQLSMALLINT decimals = 0;
+  SQLSMALLINT nullable = 0;
+  lastResult = SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(column + 1), name, sizeof name, &nameLength,
+                              &sqlType, &size, &decimals, &nullable);
+  if (!Succeeded(lastResult)) return std::string();
+  name[sizeof name - 1] = 0;
+  return reinterpret_cast<const char*>(name);
+}
+
+int16_t COdbcResultSet::GetColumnType(int16_t column) {
+  if (!isOpen || column < 0 || column >= columnCount) return 0;
+  return static_cast<int16_t>(columnTypes[static_cast<size_t>(column)]);
+}
+
+int16_t COdbcResultSet::GetColumnSize(int16_t column) {
+  if (!isOpen || column < 0 || column >= columnCount) return 0;
+  return static_cast<int16_t>(columnSizes[static_cast<size_t>(column)]);
+}
+
+int16_t COdbcResultSet::GetColumnDecimals(int16_t column) {
+  if (!isOpen || column < 0 || column >= columnCount) return 0;
+  return static_cast<int16_t>(columnDecimals[static_cast<size_t>(column)]);
+}
+
+std::string COdbcResultSet::GetValueText(int32_t /*row*/, int16_t column) {
+  if (!isOpen || column < 0 || column >= columnCount) return std::string();
+  const int16_t type = GetColumnType(column);
+  if (type == kCTypeUnsupported) return "Not Supported";
+  std::memset(valueBuffer, 0, sizeof valueBuffer);
+  SQLLEN length = SQL_NULL_DATA;
+  const auto number = static_cast<SQLUSMALLINT>(column + 1);
+  if (type == kCTypeChar || type == kCTypeNumeric) {
+    lastResult = SQLGetData(statement, number, SQL_C_CHAR, valueBuffer, sizeof valueBuffer, &length);
+    // A value longer than the buffer: the driver filled it (and may not know
+    // the whole length).
+    if (length > static_cast<SQLLEN>(sizeof valueBuffer) || length == SQL_NO_TOTAL) length = sizeof valueBuffer;
+  } else {
+    lastResult = SQLGetData(statement, number, type, valueBuffer, 0, &length);
+  }
+  if (!Succeeded(lastResult)) return std::string();
+  valueBuffer[sizeof valueBuffer - 1] = 0;
+  return FormatValueText(type, length, valueBuffer);
+}
+
+uint32_t COdbcResultSet::BuildRecord(int32_t /*row*/, std::vector<uint8_t>& record) {
+  record.clear();
+  return 0;
+}
+
+bool COdbcResultSet::SelectRow(int32_t row) {
+  if (!isOpen) return false;
+  return FetchRow(row);
+}
+
+bool COdbcResultSet::FetchRow(int32_t row) {
+  if (row < 0) return false;
+  if (currentRow != kUnknownRow && row == currentRow + 1) {
+    lastResult = SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
+  } else {
+    lastResult = SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, row + 1);
+  }
+  if (!Succeeded(lastResult)) {
+    currentRow = kUnknownRow;
+    return false;
+  }
+  currentRow = row;
+  return true;
+}
+
+int COdbcResultSet::Open(SQLHDBC connection, const std::string& query) {
+  Close();
+  lastResult = SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
+  if (!Succeeded(lastResult)) {
+    statement = SQL_NULL_HSTMT;
+    return 0;
+  }
+  SetCursorAttributes(statement, true);
+  lastResult = SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS);
+  if (!Succeeded(lastResult)) return 0;
+  lastResult = SQLExecute(statement);
+  if (!Succeeded(lastResult)) return 0;
+  isOpen = 1;
+  currentRow = -1;
+  if (!DescribeColumns()) return 1;
+  if (!CountRows(connection, query)) CountRowsByScrolling();
+  return 1;
+}
+
+void COdbcResultSet::Close() {
+  if (isOpen) SQLCloseCursor(statement);
+  FreeStatement();
+  isOpen = 0;
+  columnCount = 0;
+  rowCount = 0;
+  currentRow = kUnknownRow;
+}
+
+void COdbcResultSet::FreeStatement() {
+  if (statement != SQL_NULL_HSTMT) {
+    lastResult = SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    statement = SQL_NULL_HSTMT;
+  }
+}
+
+std::string COdbcResultSet::ReportStatementError() const { return tavrin::ReportStatementError(statement); }
+
+bool COdbcResultSet::DescribeColumns() {
+  context_.hasUnsupportedColumn = 0;
+  SQLSMALLINT count = 0;
+  lastResult = SQLNumResultCols(statement, &count);
+  if (lastResult != SQL_SUCCESS) {
+    columnCount = 0;
+    return false;
+  }
+  columnCount = count;
+  const auto columns = static_cast<size_t>(count > 0 ? count : 0);
+  columnTypes.assign(columns, 0);
+  columnSizes.assign(columns, 0);
+  columnDecimals.assign(columns, 0);
+  for (size_t i = 0; i < columns; ++i) {
+    SQLCHAR name[255] = {};
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT sqlType = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT decimals = 0;
+    SQLSMALLINT nullable = 0;
+    lastResult = SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(i + 1), name, sizeof name, &nameLength,
+                                &sqlType, &size, &decimals, &nullable);
+    // The columns after one that cannot be described stay unsupported.
+    if (!Succeeded(lastResult)) break;
+    columnSizes[i] = size >= 32768 ? kMaxColumnSize : static_cast<uint16_t>(size);
+    columnDecimals[i] = static_cast<uint16_t>(decimals);
+    const int16_t cType = GetBoundCType(sqlType, context_.edition);
+    columnTypes[i] = static_cast<uint16_t>(cType);
+    if (cType == kCTypeUnsupported) context_.hasUnsupportedColumn = 1;
+  }
+  return true;
+}
+
+bool COdbcResultSet::CountRows(SQLHDBC connection, const std::string& query) {
+  const std::string text = "SELECT COUNT(*) FROM (" + query + ") SQLRecordCountTb";
+  auto* sql = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+  SQLHSTMT counter = SQL_NULL_HSTMT;
+  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &counter))) return false;
+  SetCursorAttributes(counter, true);
+  lastResult = SQLExecDirect(counter, sql, SQL_NTS);
+  if (lastResult != SQL_SUCCESS) {
+    SQLFreeHandle(SQL_HANDLE_STMT, counter);
+    counter = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &counter))) return false;
+    SetCursorAttributes(counter, false);
+    lastResult = SQLExecDirect(counter, sql, SQL_NTS);
+    if (!Succeeded(lastResult)) {
+      SQLCloseCursor(counter);
+      SQLFreeHandle(SQL_HANDLE_STMT, counter);
+      return false;
+    }
+  }
+  SQLINTEGER count = 0;
+  SQLLEN indicator = 0;
+  SQLBindCol(counter, 1, SQL_C_SLONG, &count, 0, &indicator);
+  if (Succeeded(SQLFetch(counter)) && indicator != SQL_NULL_DATA) rowCount = count;
+  SQLCloseCursor(counter);
+  SQLFreeHandle(SQL_HANDLE_STMT, counter);
+  return true;
+}
+
+void COdbcResultSet::CountRowsByScrolling() {
+  rowCount = 0;
+  lastResult = SQLFetchScroll(statement, SQL_FETCH_FIRST, 0);
+  while (lastResult == SQL_SUCCESS) {
+    ++rowCount;
+    lastResult = SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
+  }
+  currentRow = kUnknownRow;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,96 @@
+#include "desktop/db/QueryComposition.h"
+
+#include "desktop/db/ConnectText.h"
+#include "desktop/db/OdbcConnection.h"
+
+namespace tavrin {
+namespace {
+
+const std::string& FieldName(const std::vector<std::string>& fieldNames, int16_t index) {
+  static const std::string kNone;
+  if (index < 0 || static_cast<size_t>(index) >= fieldNames.size()) return kNone;
+  return fieldNames[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
+std::string ConjunctionText(uint8_t code) {
+  switch (code) {
+    case 0:
+      return "AND";
+    case 1:
+      return "OR";
+    default:
+      return std::string();
+  }
+}
+
+std::string ComparisonText(uint8_t code) {
+  static const char* const kTexts[] = {"=", "<>", "<", ">", "<=", ">="};
+  return code < 6 ? kTexts[code] : std::string();
+}
+
+bool UseDoubleQuotes(const COdbcConnection& connection) {
+  if (!connection.IsConnected() || connection.GetFileType() != kSourceNamedDataSource) return true;
+  return !COdbcConnection::IsMySqlDataSource(connection.GetConnectText());
+}
+
+std::string FieldQueryName(const std::string& table, const std::string& column, int tickedTableCount,
+                           bool useDoubleQuotes) {
+  const std::string q = useDoubleQuotes ? "\"" : "";
+  if (tickedTableCount > 1) return q + table + q + "." + q + column + q;
+  return q + column + q;
+}
+
+std::string ComposeQuery(const std::vector<TableChoice>& tables, const std::vector<FieldChoice>& fields,
+                         const std::vector<std::string>& fieldNames, const QueryConditions& conditions,
+                         bool useDoubleQuotes) {
+  std::string query = "Select ";
+  bool allTicked = true;
+  for (const FieldChoice& field : fields) allTicked = allTicked && field.ticked;
+  if (fields.empty() || allTicked) {
+    query += " * ";
+  } else {
+    bool first = true;
+    for (const FieldChoice& field : fields) {
+      if (!field.ticked) continue;
+      if (!first) query += ", ";
+      query += " " + field.queryName + " ";
+      first = false;
+    }
+  }
+  const std::string q = useDoubleQuotes ? "\"" : "";
+  bool firstTable = true;
+  for (const TableChoice& table : tables) {
+    if (!table.ticked) continue;
+    query += firstTable ? " From " : ", ";
+    query += q + table.name + q;
+    firstTable = false;
+  }
+  AppendWhereAndOrder(query, fieldNames, conditions);
+  return query;
+}
+
+void AppendWhereAndOrder(std::string& query, const std::vector<std::string>& fieldNames,
+                         const QueryConditions& conditions) {
+  if (!conditions.conditions.empty()) {
+    query += " Where ";
+    for (size_t i = 0; i < conditions.conditions.size(); ++i) {
+      const FilterCondition condition = conditions.conditions[i];
+      if (i > 0) query += " " + ConjunctionText(condition.Conjunction()) + " ";
+      query += FieldName(fieldNames, condition.Field()) + " ";
+      query += ComparisonText(condition.Comparison()) + " ";
+      if (i < conditions.values.size()) query += conditions.values[i];
+    }
+  }
+  if (!conditions.sortKeys.empty()) {
+    query += " Order By ";
+    for (size_t i = 0; i < conditions.sortKeys.size(); ++i) {
+      const SortKey key = conditions.sortKeys[i];
+      if (i > 0) query += ",";
+      query += FieldName(fieldNames, key.Field()) + " " + (key.Direction() == 0 ? "ASC" : "DESC");
+    }
+  }
+}
+
+}  // namespace tavrin
