@@ -1,0 +1,40 @@
+#include "desktop/app/DialogUnits.h"
+
+#include <QFontMetrics>
+
+namespace tavrin {
+
+namespace {
+// MulDiv with rounding to nearest, as dialog-unit conversion does.
+int MulDivRound(int value, int numerator, int denominator) {
+  const long long product = static_cast<long long>(value) * numerator;
+  const long long half = denominator / 2;
+  return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+}  // namespace
+
+CDialogUnits::CDialogUnits(const QFont& dialogFont) {
+  const QFontMetrics metrics(dialogFont);
+  static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int width = metrics.horizontalAdvance(letters);
+  baseX_ = std::max(1, (width / 26 + 1) / 2);
+  baseY_ = std::max(1, metrics.height());
+}
+
+int CDialogUnits::X(int units) const { return MulDivRound(units, baseX_, 4); }
+int CDialogUnits::Y(int units) const { return MulDivRound(units, baseY_, 8); }
+
+QRect CDialogUnits::Rect(int x, int y, int w, int h) const {
+  const int left = X(x);
+  const int top = Y(y);
+  return QRect(left, top, X(x + w) - left, Y(y + h) - top);
+}
+
+QFont TemplateFont(int pointSize, const char* family) {
+  QFont font(QString::fromLatin1(family));
+  font.setPointSize(pointSize);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,50 @@
+#pragma once
+// A rounded, draggable popup that shows one of the program's help texts,
+// placed on the mouse position. It ends when its "x" link is clicked.
+#include <QDialog>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+
+namespace tavrin {
+
+class CHoverLink;
+
+// The built-in text of tip kind 5 (the S60 edition's right-band help).
+extern const char* const kNokiaSendHelpText;
+
+// The text of a tip kind; kind 6 and unknown kinds give the empty text.
+std::string HelpTipText(int kind);
+
+class CHelpTipDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CHelpTipDlg(int tipKind, QWidget* parent = nullptr);
+
+  int TipKind() const { return tipKind_; }
+  const QString& Text() const { return text_; }
+  CHoverLink* CloseLink() const { return closeLink_; }
+  // Where the text is drawn (client coordinates).
+  QRect TextRect() const { return textRect_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void DragStep();
+
+  CHoverLink* closeLink_ = nullptr;
+  QRect textRect_;
+  QString text_;
+  QFont font_;
+  uint32_t dragging_ = 0;
+  QPoint dragStartCursor_;
+  QRect dragStartWindow_;
+  QTimer dragTimer_;  // timer 2005
+  int tipKind_ = 0;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,153 @@
+#include "desktop/app/TavrinApp.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QScreen>
+#include <sqlext.h>
+
+#include "desktop/app/TavrinDlg.h"
+#include "desktop/app/core/Edition.h"
+#include "desktop/app/core/ResourceStrings.h"
+#include "desktop/db/ErrorReports.h"
+#include "platform/Paths.h"
+#include "platform/Prompt.h"
+
+namespace tavrin {
+
+namespace {
+CTavrinApp* theApp = nullptr;
+}
+
+CTavrinApp& TheApp() { return *theApp; }
+
+CTavrinApp::CTavrinApp() {
+  theApp = this;
+  uiFont = QFont(QStringLiteral("Tahoma"));
+  uiFont.setPixelSize(13);
+  uiFont.setWeight(QFont::Normal);
+  uiFont.setStyleHint(QFont::SansSerif);
+  context.loadString = [this](uint16_t id, bool unescape) { return LoadResourceString(id, unescape); };
+}
+
+CTavrinApp::~CTavrinApp() {
+  CloseSource(0);
+  if (theApp == this) theApp = nullptr;
+}
+
+std::string CTavrinApp::LoadResourceString(uint16_t id, bool unescape) const {
+  return tavrin::LoadResourceString(context.workingFolder, id, unescape);
+}
+
+void CTavrinApp::PrepareRun(const std::string& workingFolder) {
+  selectedDevice = -1;
+  deviceApiReady = 0;
+  context.currentSql.clear();
+  context.sourceIsMySql = 0;
+  context.sourceIsDbase = 0;
+  context.hasUnsupportedColumn = 0;
+  context.restoreDialogOpen = 0;
+  context.workingFolder = workingFolder;
+  context.edition = ReadEdition(workingFolder);
+}
+
+int CTavrinApp::InitInstance(const std::vector<std::string>& /*arguments*/) {
+  // Without a screen no window can be shown.
+  if (!QGuiApplication::primaryScreen()) {
+    ShowError(kOleInitFailedText, kProgramCaption);
+    return 1;
+  }
+  PrepareRun(CurrentDirectory());
+  {
+    CTavrinDlg window;
+    mainWindow = &window;
+    QEventLoop loop;
+    QObject::connect(&window, &CTavrinDlg::closed, &loop, &QEventLoop::quit);
+    window.OnInitDialog();
+    loop.exec();
+    CloseSource(0);
+    mainWindow = nullptr;
+  }
+  return 0;
+}
+
+uint32_t CTavrinApp::OpenSource(const std::string& source, const std::string& user, const std::string& password,
+                                uint8_t kind, std::string& errorText, bool /*flag*/) {
+  const bool cursor = QGuiApplication::instance() != nullptr;
+  if (cursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+  CloseSource(kind >= 7 ? 1 : 0);
+  if (sourceIsExcel) {
+    // Workbooks through the spreadsheet application need that application;
+    // this build has no way to start one.
+    if (cursor) QApplication::restoreOverrideCursor();
+    ShowError(kNoOfficeText, kNoOfficeCaption);
+    sourceOpen = 0;
+    return sourceOpen;
+  }
+  sourceOpen = odbcConnection.Connect(kOwnDataSourceName, kind, source, user, password, &errorText) ? 1 : 0;
+  if (cursor) QApplication::restoreOverrideCursor();
+  return sourceOpen;
+}
+
+void CTavrinApp::CloseSource(uint32_t newIsExcel) {
+  if (!sourceIsExcel) {
+    odbcResultSet.Close();
+    odbcConnection.Disconnect();
+  }
+  sourceOpen = 0;
+  sourceIsExcel = newIsExcel;
+  contentsFetched = 0;
+}
+
+uint32_t CTavrinApp::FetchContents(const std::string& query, std::string* errorText) {
+  if (sourceOpen) {
+    if (sourceIsExcel)
+      contentsFetched = 0;
+    else
+      contentsFetched = odbcResultSet.Open(odbcConnection.GetConnectionHandle(), query) ? 1 : 0;
+  }
+  if (errorText && !contentsFetched)
+    *errorText = sourceIsExcel ? std::string("Unable to Fetch Contents") : odbcResultSet.ReportStatementError();
+  return contentsFetched;
+}
+
+CTableReader* CTavrinApp::GetActiveReader() {
+  if (!sourceOpen || !contentsFetched) return nullptr;
+  if (sourceIsExcel) return nullptr;
+  return &odbcResultSet;
+}
+
+std::vector<std::string> CTavrinApp::ListTables() {
+  if (!sourceOpen || sourceIsExcel) return {};
+  return odbcConnection.ListTables(true);
+}
+
+std::vector<std::pair<std::string, int16_t>> CTavrinApp::ListColumns(const std::string& tableName) {
+  std::vector<std::pair<std::string, int16_t>> columns;
+  if (!sourceOpen || sourceIsExcel) return columns;
+  std::string name = tableName;
+  std::vector<std::string> names;
+  std::vector<int16_t> types;
+  odbcConnection.ListColumns(name, names, types);
+  for (size_t i = 0; i < names.size(); ++i) columns.emplace_back(names[i], i < types.size() ? types[i] : 0);
+  return columns;
+}
+
+std::vector<std::string> CTavrinApp::ListDataSourceNames() const { return COdbcConnection::ListDataSourceNames(); }
+
+bool CTavrinApp::ConnectFailedForLogin(std::string& errorText) {
+  bool needsLogin = false;
+  errorText = ClassifyConnectError(SQL_HANDLE_DBC, odbcConnection.GetConnectionHandle(), needsLogin);
+  return needsLogin;
+}
+
+GenerationSource CTavrinApp::GenerationSourceOf() {
+  GenerationSource source;
+  source.hasSourceInformation = GetActiveReader() != nullptr;
+  source.sourceIsExcel = sourceIsExcel != 0;
+  source.sourceText = odbcConnection.GetConnectText();
+  source.isFoxProDataSource = !sourceIsExcel && odbcConnection.GetFileType() == 0 &&
+                              COdbcConnection::IsFoxProDataSource(odbcConnection.GetConnectText());
+  return source;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,467 @@
+// Main window: construction, layout, band painting, menu, edition set-up,
+// keys, closing, About and Help.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "desktop/app/AppIcon.h"
+#include "desktop/app/DialogUnits.h"
+#include "desktop/app/HelpTipDlg.h"
+#include "desktop/app/HoverLink.h"
+#include "desktop/app/PreviewGridCtrl.h"
+#include "desktop/app/TavrinApp.h"
+#include "desktop/app/TavrinDlg.h"
+#include "desktop/app/core/Edition.h"
+#include "platform/FileNames.h"
+#include "platform/Paths.h"
+#include "platform/ProgramStart.h"
+#include "platform/Prompt.h"
+
+namespace tavrin {
+
+namespace {
+const QColor kBandColour(205, 205, 255);
+const char* const kAboutVersionText = "Mobile Tavrin 1.0 ";
+
+void MoveTo(QWidget* widget, int left, int top, int right, int bottom) {
+  widget->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+int Right(const QWidget* widget) { return widget->x() + widget->width(); }
+int Bottom(const QWidget* widget) { return widget->y() + widget->height(); }
+}  // namespace
+
+// The client area: paints the bands and lays the controls out on resize.
+class CTavrinDlg::CClientArea : public QWidget {
+ public:
+  CClientArea(CTavrinDlg* owner) : QWidget(owner), owner_(owner) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    owner_->PaintBands(painter);
+  }
+  void resizeEvent(QResizeEvent*) override { owner_->LayoutControls(width(), height()); }
+
+ private:
+  CTavrinDlg* owner_;
+};
+
+CTavrinDlgAutoProxy::CTavrinDlgAutoProxy(CTavrinDlg* window) : window_(window) {
+  if (window_) window_->AttachProxy(this);
+}
+
+CTavrinDlgAutoProxy::~CTavrinDlgAutoProxy() {
+  if (window_ && window_->Proxy() == this) window_->DetachProxy();
+}
+
+// ---------------------------------------------------------------------------
+// Check lists
+// ---------------------------------------------------------------------------
+
+CCheckList::CCheckList(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setAllColumnsShowFocus(true);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  header()->setStretchLastSection(false);
+  header()->setSectionsMovable(false);
+  setHeaderHidden(true);
+}
+
+bool CCheckList::Ticked(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item && item->checkState(0) == Qt::Checked;
+}
+
+void CCheckList::SetTicked(int row, bool ticked) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CCheckList::Toggle(int row) { SetTicked(row, !Ticked(row)); }
+
+int CCheckList::TickedCount() const {
+  int count = 0;
+  for (int row = 0; row < topLevelItemCount(); ++row) count += Ticked(row) ? 1 : 0;
+  return count;
+}
+
+void CCheckList::ClickRow(int row, bool /*onCheckBox*/) {
+  // On the box the list toggles it, elsewhere on the row the window does:
+  // either way the box changes once.
+  if (row >= 0 && row < topLevelItemCount()) {
+    setCurrentItem(topLevelItem(row));
+    Toggle(row);
+  }
+  emit rowClicked(row >= 0 && row < topLevelItemCount() ? row : -1);
+}
+
+void CCheckList::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeWidgetItem* item = itemAt(event->position().toPoint());
+  const Qt::CheckState before = item ? item->checkState(0) : Qt::Unchecked;
+  QTreeWidget::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  if (!item) {
+    emit rowClicked(-1);
+    return;
+  }
+  // The list toggles a click on the box itself; a click on the rest of the
+  // row toggles here.
+  if (item->checkState(0) == before) item->setCheckState(0, before == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  emit rowClicked(indexOfTopLevelItem(item));
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+// ---------------------------------------------------------------------------
+
+CTavrinDlg::CTavrinDlg(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QString::fromLatin1(kProgramCaption));
+  setWindowIcon(AppIcon());
+  client_ = new CClientArea(this);
+  setCentralWidget(client_);
+  QPalette p = client_->palette();
+  p.setColor(QPalette::Window, TheApp().ctlBrush);
+  client_->setPalette(p);
+  client_->setAutoFillBackground(true);
+  runDialog = [](QDialog& dialog) { return dialog.exec(); };
+  openDocument = [](const std::string& path) {
+    std::string error;
+    return OpenWithDefaultProgram(path, {}, error);
+  };
+  for (QTimer* timer : {&timer5001_, &timer5002_, &timer6000_}) timer->setSingleShot(true);
+  timer5001_.setInterval(100);
+  timer5002_.setInterval(500);
+  timer6000_.setInterval(500);
+  connect(&timer5001_, &QTimer::timeout, this, &CTavrinDlg::OnTableSelectionChanged);
+  connect(&timer5002_, &QTimer::timeout, this, &CTavrinDlg::OnFieldSelectionChanged);
+  connect(&timer6000_, &QTimer::timeout, this, &CTavrinDlg::OnFieldSelectionChanged);
+  CreateControls();
+}
+
+CTavrinDlg::~CTavrinDlg() {
+  // Files staged for a transfer live until the window closes.
+  const QDir temp(QString::fromStdString(JoinPath(TheApp().context.workingFolder, "temp")));
+  if (temp.exists())
+    for (const QString& name : temp.entryList(QDir::Files | QDir::Hidden | QDir::System)) QFile::remove(temp.filePath(name));
+  if (autoProxy_) autoProxy_->Detach();
+  autoProxy_ = nullptr;
+  if (TheApp().mainWindow == this) TheApp().mainWindow = nullptr;
+}
+
+QWidget* CTavrinDlg::ClientArea() const { return client_; }
+
+std::string CTavrinDlg::Res(uint16_t id, bool unescape) const { return TheApp().LoadResourceString(id, unescape); }
+
+int CTavrinDlg::RunDialog(QDialog& dialog) { return runDialog ? runDialog(dialog) : dialog.exec(); }
+
+void CTavrinDlg::Register(int id, QWidget* widget) {
+  controls_[id] = widget;
+  widget->setObjectName(QStringLiteral("c%1").arg(id));
+  widget->setProperty("controlId", id);
+}
+
+QWidget* CTavrinDlg::Control(int id) const {
+  const auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void CTavrinDlg::CreateControls() {
+  const QFont font = TemplateFont();
+  client_->setFont(font);
+  const CDialogUnits u(font);
+  auto place = [&](QWidget* w, int id, int x, int y, int cw, int ch) {
+    w->setGeometry(u.Rect(x, y, cw, ch));
+    Register(id, w);
+  };
+  auto* frame = new QGroupBox(client_);
+  place(frame, kIdFrame, 93, 12, 311, 74);
+  place(new QLabel(client_), kIdSourceCaption, 97, 20, 66, 12);
+  sourceCombo_ = new QComboBox(client_);
+  sourceCombo_->setEditable(true);
+  sourceCombo_->setInsertPolicy(QComboBox::NoInsert);
+  place(sourceCombo_, kIdSourceCombo, 163, 21, 177, 12);
+  browse_ = new QPushButton(client_);
+  place(browse_, kIdBrowse, 341, 20, 63, 14);
+  place(new QLabel(QStringLiteral("Select Device "), client_), kIdDeviceCaption, 85, 51, 43, 9);
+  deviceCombo_ = new QComboBox(client_);
+  place(deviceCombo_, kIdDeviceCombo, 160, 47, 178, 12);
+  place(new QPushButton(QStringLiteral("Refresh"), client_), kIdRefresh, 339, 47, 63, 13);
+  place(new QLabel(client_), kIdNameCaption, 172, 67, 76, 8);
+  nameEdit_ = new QLineEdit(client_);
+  place(nameEdit_, kIdNameEdit, 255, 64, 88, 14);
+  send_ = new QPushButton(client_);
+  place(send_, kIdSend, 352, 69, 50, 14);
+  saveAs_ = new QPushButton(client_);
+  place(saveAs_, kIdSaveAs, 352, 69, 50, 14);
+  userCombo_ = new QComboBox(client_);
+  place(userCombo_, kIdUserCombo, 255, 81, 88, 12);
+  place(new QPushButton(QStringLiteral("..."), client_), kIdDeviceFolder, 324, 80, 20, 14);
+  place(new QLabel(QStringLiteral("Sync type"), client_), kIdSyncCaption, 107, 46, 34, 8);
+  place(new QRadioButton(QStringLiteral("Desktop to handheld"), client_), kIdToHandheld, 155, 37, 81, 8);
+  place(new QRadioButton(QStringLiteral("Handheld to desktop"), client_), kIdToDesktop, 265, 38, 81, 8);
+  tableList_ = new CCheckList(client_);
+  place(tableList_, kIdTableList, 3, 47, 159, 61);
+  fieldList_ = new CCheckList(client_);
+  place(fieldList_, kIdFieldList, 3, 108, 159, 61);
+  queryEdit_ = new QPlainTextEdit(client_);
+  place(queryEdit_, kIdQueryEdit, 3, 172, 159, 61);
+  place(new QPushButton(client_), kIdFilter, 3, 237, 50, 14);
+  place(new QPushButton(client_), kIdOrder, 57, 237, 50, 14);
+  place(new QPushButton(client_), kIdPreview, 112, 237, 50, 14);
+  grid_ = new CPreviewGridCtrl(client_);
+  place(grid_, kIdPreviewGrid, 168, 91, 237, 163);
+  helpLink3_ = new CHoverLink(client_);
+  place(helpLink3_, kIdTopHelp, 359, 0, 13, 11);
+  helpLink1_ = new CHoverLink(client_);
+  place(helpLink1_, kIdLeftHelp, 153, 32, 13, 11);
+  helpLink2_ = new CHoverLink(client_);
+  place(helpLink2_, kIdRightHelp, 387, 52, 13, 11);
+  // Combo boxes are as tall as their edit field.
+  for (QComboBox* combo : {sourceCombo_, deviceCombo_, userCombo_})
+    combo->resize(combo->width(), combo->sizeHint().height());
+  // The widths the layout gives the browse-row buttons and the device combo.
+  buttonWidth_ = browse_->width() + 2;
+  buttonHeight_ = browse_->height() + 2;
+  deviceCaptionWidth_ = Control(kIdDeviceCaption)->width();
+  deviceComboWidth_ = deviceCombo_->width();
+  client_->resize(u.Size(406, 254));
+
+  connect(browse_, &QPushButton::clicked, this, &CTavrinDlg::OnBrowse);
+  connect(sourceCombo_, &QComboBox::activated, this, &CTavrinDlg::OnSourceChosen);
+  connect(tableList_, &CCheckList::rowClicked, this, &CTavrinDlg::OnTableListClick);
+  connect(fieldList_, &CCheckList::rowClicked, this, &CTavrinDlg::OnFieldListClick);
+  connect(ControlAs<QPushButton>(kIdFilter), &QPushButton::clicked, this, &CTavrinDlg::OnFilter);
+  connect(ControlAs<QPushButton>(kIdOrder), &QPushButton::clicked, this, &CTavrinDlg::OnOrder);
+  connect(ControlAs<QPushButton>(kIdPreview), &QPushButton::clicked, this, &CTavrinDlg::Preview);
+  connect(saveAs_, &QPushButton::clicked, this, &CTavrinDlg::OnSaveAs);
+  connect(send_, &QPushButton::clicked, this, &CTavrinDlg::OnSend);
+  connect(helpLink3_, &CHoverLink::clicked, this, [this] { ShowHelpTip(0); });
+  connect(helpLink1_, &CHoverLink::clicked, this, [this] { ShowHelpTip(1); });
+  connect(helpLink2_, &CHoverLink::clicked, this, [this] { ShowHelpTip(RightHelpKind()); });
+  connect(grid_, &CPreviewGridCtrl::headerClicked, this, &CTavrinDlg::OnGridHeaderClicked);
+}
+
+void CTavrinDlg::BuildMenu() {
+  // Help and About sit in the one popup of the menu bar.
+  QMenu* help = menuBar()->addMenu(QString::fromStdString(Res(111)));
+  QAction* guide = help->addAction(QString::fromStdString(Res(112)));
+  QAction* about = help->addAction(QString::fromStdString(Res(113)));
+  connect(guide, &QAction::triggered, this, &CTavrinDlg::OnHelp);
+  connect(about, &QAction::triggered, this, &CTavrinDlg::OnAbout);
+}
+
+void CTavrinDlg::SetUpEdition() {
+  const std::string& folder = TheApp().context.workingFolder;
+  switch (TheApp().context.edition) {
+    case kEditionWindowsMobile:
+      userCombo_->hide();
+      break;
+    case kEditionPalm:
+      Control(kIdDeviceFolder)->hide();
+      break;
+    case kEditionNokia:
+      Control(kIdDeviceFolder)->hide();
+      userCombo_->hide();
+      QDir().mkdir(QString::fromStdString(JoinPath(folder, "temp")));  // an existing folder is fine
+      break;
+    case kEditionFileOnly:
+      userCombo_->hide();
+      Control(kIdDeviceFolder)->hide();
+      send_->hide();
+      break;
+    case kEditionBlackBerry:
+      userCombo_->hide();
+      Control(kIdDeviceFolder)->hide();
+      QDir().mkdir(QString::fromStdString(JoinPath(folder, "Install")));
+      break;
+    default:
+      break;
+  }
+}
+
+void CTavrinDlg::OnInitDialog() {
+  if (initialised_) return;
+  initialised_ = true;
+  grid_->SetReader(nullptr);
+  grid_->SetBackgroundColour(TheApp().ctlBrush);
+  for (const std::string& name : TheApp().ListDataSourceNames()) sourceCombo_->addItem(QString::fromStdString(name));
+  sourceCombo_->model()->sort(0);
+  sourceCombo_->setCurrentIndex(-1);
+  nameEdit_->setMaxLength(31);
+  Control(kIdSourceCaption)->setProperty("text", QString::fromStdString(Res(301)));
+  browse_->setText(QString::fromStdString(Res(302)));
+  ControlAs<QPushButton>(kIdFilter)->setText(QString::fromStdString(Res(303)));
+  ControlAs<QPushButton>(kIdOrder)->setText(QString::fromStdString(Res(304)));
+  ControlAs<QPushButton>(kIdPreview)->setText(QString::fromStdString(Res(305)));
+  saveAs_->setText(QString::fromStdString(Res(306)));
+  saveAs_->setText(QStringLiteral("Save As"));
+  send_->setText(QStringLiteral("Send"));
+  Control(kIdNameCaption)->setProperty("text", QString::fromStdString(Res(308)));
+  BuildMenu();
+  setWindowTitle(QString::fromLatin1(kProgramCaption));
+  send_->show();
+  SetUpEdition();
+  ControlAs<QRadioButton>(kIdToHandheld)->setChecked(true);
+  showMaximized();
+}
+
+// ---------------------------------------------------------------------------
+// Layout and painting
+// ---------------------------------------------------------------------------
+
+void CTavrinDlg::LayoutControls(int cx, int cy) {
+  if (cx < 550 || cy < 350) return;
+  clientRect_ = QRect(0, 0, cx, cy);
+  const int W = cx;
+  const int H = cy;
+  const int BW = buttonWidth_;
+  const int BH = buttonHeight_;
+  QWidget* c1060 = Control(kIdDeviceCaption);
+  const int c = (W - (Right(browse_) - c1060->x())) / 2;
+  const int X0 = c - 40;
+  const int L60 = deviceCaptionWidth_;
+  MoveTo(c1060, X0, 60, X0 + L60, 80);
+  const int X1 = c + L60 + 10;
+  QWidget* c1016 = Control(kIdSourceCaption);
+  MoveTo(c1016, X0, c1016->y(), X0 + L60 + 20, Bottom(c1016));
+  Control(kIdSyncCaption)->hide();
+  const int L59 = deviceComboWidth_;
+  MoveTo(deviceCombo_, X1 - 20, 60, X1 + L59, 60 + deviceCombo_->height());
+  const int X2 = X1 + L59 + 10;
+  MoveTo(Control(kIdRefresh), X2, 58, X2 + BW, 82);
+  MoveTo(sourceCombo_, X1 - 20, sourceCombo_->y(), X1 + L59, Bottom(sourceCombo_));
+  sourceCombo_->setFocus();
+  Control(kIdToHandheld)->hide();
+  MoveTo(browse_, X2, browse_->y(), X2 + BW, Bottom(browse_));
+  QWidget* c1048 = Control(kIdToDesktop);
+  MoveTo(c1048, X1 + 100, c1048->y(), X1 + 230, Bottom(c1048));
+  c1048->hide();
+  const int R = (H - BH - 192) / 3;
+  auto vertical = [](QWidget* w, int top, int bottom) { MoveTo(w, w->x(), top, Right(w), bottom); };
+  vertical(tableList_, 172, R + 176);
+  vertical(fieldList_, R + 176, 2 * R + 180);
+  vertical(queryEdit_, 2 * R + 180, 3 * R + 184);
+  for (int id : {kIdFilter, kIdOrder, kIdPreview}) vertical(Control(id), 3 * R + 188, 3 * R + 188 + BH);
+  const int T = Right(tableList_);
+  QWidget* c1037 = Control(kIdNameCaption);
+  MoveTo(c1037, X0, 87, X0 + L60 + 20, std::max(87 + 1, Bottom(c1037)));
+  MoveTo(saveAs_, X2, 113, X2 + BW, 136);
+  MoveTo(send_, X2, 86, X2 + BW, 110);
+  QWidget* frame = Control(kIdFrame);
+  MoveTo(frame, X0 - 10, frame->y(), X2 + BW + 40, Bottom(frame));
+  MoveTo(nameEdit_, X1 - 20, 87, X1 + L59, 109);
+  MoveTo(grid_, 251, 172, W - 1, H);
+  MoveTo(helpLink3_, W - helpLink3_->width(), helpLink3_->y(), W, Bottom(helpLink3_));
+  MoveTo(helpLink2_, W - helpLink2_->width(), 150, W, 168);
+  MoveTo(helpLink1_, T - 10, 150, T, 168);
+  client_->update();
+}
+
+void CTavrinDlg::PaintBands(QPainter& painter) {
+  if (isMinimized()) return;
+  const int W = clientRect_.width();
+  const int H = clientRect_.height();
+  painter.setFont(TheApp().uiFont);
+  painter.setPen(Qt::black);
+  auto band = [&](const QRect& r, uint16_t id) {
+    painter.fillRect(r, kBandColour);
+    painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(Res(id)));
+  };
+  band(QRect(0, 0, W, 18), 201);
+  band(QRect(0, 150, 250, 18), 202);
+  band(QRect(250, 150, std::max(0, W - 250), 18), 204);
+  painter.drawLine(0, 150, W, 150);
+  painter.drawLine(250, 150, 250, H);
+}
+
+// ---------------------------------------------------------------------------
+// Keys, closing, help
+// ---------------------------------------------------------------------------
+
+void CTavrinDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      event->accept();  // never closes the window
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      Preview();
+      return;
+    case Qt::Key_F1:
+      event->accept();
+      OnHelp();
+      return;
+    default:
+      QMainWindow::keyPressEvent(event);
+  }
+}
+
+void CTavrinDlg::closeEvent(QCloseEvent* event) {
+  if (autoProxy_) {
+    event->ignore();
+    hide();
+    return;
+  }
+  event->accept();
+  emit closed();
+}
+
+int CTavrinDlg::RightHelpKind() const {
+  switch (TheApp().context.edition) {
+    case kEditionWindowsMobile: return 2;
+    case kEditionPalm: return 4;
+    case kEditionNokia: return 5;
+    case kEditionFileOnly: return 7;
+    case kEditionBlackBerry: return 8;
+    default: return -1;  // no text
+  }
+}
+
+void CTavrinDlg::ShowHelpTip(int kind) {
+  CHelpTipDlg tip(kind, this);
+  RunDialog(tip);
+}
+
+void CTavrinDlg::OnHelp() {
+  const std::string guide = JoinPath(TheApp().context.workingFolder, PlatformFileName("UserGuide.chm"));
+  if (openDocument) openDocument(guide);
+}
+
+void CTavrinDlg::OnAbout() {
+  QDialog about(this);
+  QFont font = TemplateFont(8, "MS Sans Serif");
+  about.setFont(font);
+  const CDialogUnits u(font);
+  about.setFixedSize(u.Size(235, 55));
+  about.setWindowTitle(QString::fromStdString(Res(21) + " " + ReadEditionShortName(TheApp().context.workingFolder)));
+  auto* icon = new QLabel(&about);
+  icon->setPixmap(AppIcon().pixmap(32, 32));
+  icon->setGeometry(u.Rect(11, 17, 20, 20));
+  auto* text = new QLabel(QString::fromLatin1(kAboutVersionText), &about);
+  text->setObjectName(QStringLiteral("c1035"));
+  text->setGeometry(u.Rect(40, 10, 119, 8));
+  auto* ok = new QPushButton(QString::fromStdString(Res(10)), &about);
+  ok->setGeometry(u.Rect(178, 7, 50, 14));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
+  RunDialog(about);
+}
+
+}  // namespace tavrin
