@@ -1,0 +1,26 @@
+#pragma once
+// Conversion between the code pages of desktop files and UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// Windows code page number of a dBase language-driver byte; 1252 when the
+// byte is 0 or unknown.
+int CodePageOfLanguageDriver(std::uint8_t languageDriver);
+
+// Language-driver byte to write for a code page (0 when none fits).
+std::uint8_t LanguageDriverOfCodePage(int codePage);
+
+// Text in the given code page to UTF-8. Bytes the code page does not define
+// become U+FFFD. Code page 65001 is UTF-8 itself (invalid sequences replaced).
+std::string CodePageToUtf8(std::string_view text, int codePage);
+
+// UTF-8 to the given code page; a character outside it becomes '?'.
+std::string Utf8ToCodePage(std::string_view utf8, int codePage);
+
+// Replaces invalid UTF-8 sequences by U+FFFD.
+std::string SanitizeUtf8(std::string_view text);
+
+}  // namespace tavrin

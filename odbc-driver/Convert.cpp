@@ -1,0 +1,526 @@
+#include "odbc-driver/Convert.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include "odbc-driver/DateCalc.h"
+
+namespace tavrin {
+namespace {
+
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string ShortestDouble(double d) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, r.ptr);
+}
+
+std::string FixedDecimals(double d, int decimals) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
+  return buf;
+}
+
+std::string IntegerWithDecimals(std::int64_t v, int decimals) {
+  std::string s = std::to_string(v);
+  if (decimals > 0) s += "." + std::string(static_cast<std::size_t>(decimals), '0');
+  return s;
+}
+
+// Numeric value of a cell; false when it is not a number.
+bool NumberOf(const CellView& v, double& d, bool& isInteger, std::int64_t& i) {
+  if (v.kind == CellValue::Integer) {
+    i = v.integer;
+    d = static_cast<double>(i);
+    isInteger = true;
+    return true;
+  }
+  if (v.kind == CellValue::Real) {
+    d = v.real;
+    isInteger = false;
+    return true;
+  }
+  if (v.kind != CellValue::Text) return false;
+  std::string_view t = TrimView(v.bytes);
+  if (t.empty() || t.size() > 400) return false;
+  std::string_view digits = t.front() == '+' ? t.substr(1) : t;
+  auto r = std::from_chars(digits.data(), digits.data() + digits.size(), i);
+  if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) {
+    d = static_cast<double>(i);
+    isInteger = true;
+    return true;
+  }
+  std::string copy(t);
+  char* end = nullptr;
+  d = std::strtod(copy.c_str(), &end);
+  if (end == copy.c_str() || *end != '\0') return false;
+  isInteger = false;
+  return true;
+}
+
+void AppendUtf16(std::u16string& out, std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    std::uint32_t cp;
+    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (i + n > utf8.size()) n = 1;
+    if (n == 1) cp = c < 0x80 ? c : 0xFFFD;
+    else {
+      cp = c & (0xFF >> (n + 1));
+      for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+}
+
+std::string Utf16ToUtf8(const char16_t* p, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t cp = p[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (cp < 0x80) out += static_cast<char>(cp);
+    else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Copies bytes piecewise into a character or binary buffer.
+void CopyPiece(std::string_view all, SQLPOINTER target, SQLLEN bufferLength, SQLLEN* indicator, std::size_t* offset,
+               std::size_t terminator, ConvertStatus& status) {
+  std::size_t start = offset ? *offset : 0;
+  if (start > all.size()) start = all.size();
+  std::string_view rest = all.substr(start);
+  if (indicator) *indicator = static_cast<SQLLEN>(rest.size());
+  std::size_t room = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) : 0;
+  std::size_t copy = 0;
+  if (room >= terminator) {
+    copy = std::min(rest.size(), room - terminator);
+    if (terminator == 2) copy &= ~static_cast<std::size_t>(1);
+    if (target) {
+      std::memcpy(target, rest.data(), copy);
+      if (terminator) std::memset(static_cast<char*>(target) + copy, 0, terminator);
+    }
+  }
+  if (copy < rest.size()) status.Info("01004", "String data, right truncated");
+  if (offset) *offset = start + copy;
+}
+
+template <typename T>
+void PutInteger(double d, bool isInteger, std::int64_t i, SQLPOINTER target, SQLLEN* indicator, ConvertStatus& status) {
+  if (isInteger) {
+    if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+        (i > 0 && static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
+      status.Error("22003", "Numeric value out of range");
+      return;
+    }
+    T v = static_cast<T>(i);
+    if (target) std::memcpy(target, &v, sizeof v);
+  } else {
+    double t = std::trunc(d);
+    if (!(t >= static_cast<double>(std::numeric_limits<T>::min()) && t <= static_cast<double>(std::numeric_limits<T>::max()))) {
+      status.Error("22003", "Numeric value out of range");
+      return;
+    }
+    T v = static_cast<T>(t);
+    if (target) std::memcpy(target, &v, sizeof v);
+    if (t != d) status.Info("01S07", "Fractional truncation");
+  }
+  if (indicator) *indicator = sizeof(T);
+}
+
+bool DateTimeOf(const CellView& v, DateTimeParts& p) {
+  if (v.kind != CellValue::Text) return false;
+  return ParseDateTimeText(v.bytes, p);
+}
+
+void Today(int& y, int& m, int& d) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  localtime_r(&now, &tm);
+  y = tm.tm_year + 1900;
+  m = tm.tm_mon + 1;
+  d = tm.tm_mday;
+}
+
+}  // namespace
+
+SQLLEN FixedCTypeSize(SQLSMALLINT cType) {
+  switch (cType) {
+    case SQL_C_BIT: case SQL_C_TINYINT: case SQL_C_STINYINT: case SQL_C_UTINYINT: return 1;
+    case SQL_C_SHORT: case SQL_C_SSHORT: case SQL_C_USHORT: return 2;
+    case SQL_C_LONG: case SQL_C_SLONG: case SQL_C_ULONG: return 4;
+    case SQL_C_SBIGINT: case SQL_C_UBIGINT: return 8;
+    case SQL_C_FLOAT: return 4;
+    case SQL_C_DOUBLE: return 8;
+    case SQL_C_DATE: case SQL_C_TYPE_DATE: return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TIME: case SQL_C_TYPE_TIME: return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TIMESTAMP: case SQL_C_TYPE_TIMESTAMP: return sizeof(SQL_TIMESTAMP_STRUCT);
+    case SQL_C_NUMERIC: return sizeof(SQL_NUMERIC_STRUCT);
+    case SQL_C_GUID: return sizeof(SQLGUID);
+    default: return 0;
+  }
+}
+
+SQLSMALLINT DefaultCType(const SqlTypeInfo& type) {
+  switch (type.sqlType) {
+    case SQL_INTEGER: return SQL_C_SLONG;
+    case SQL_SMALLINT: return SQL_C_SSHORT;
+    case SQL_TINYINT: return SQL_C_STINYINT;
+    case SQL_BIGINT: return SQL_C_SBIGINT;
+    case SQL_BIT: return SQL_C_BIT;
+    case SQL_REAL: return SQL_C_FLOAT;
+    case SQL_DOUBLE: case SQL_FLOAT: return SQL_C_DOUBLE;
+    case SQL_TYPE_DATE: case SQL_DATE: return SQL_C_TYPE_DATE;
+    case SQL_TYPE_TIME: case SQL_TIME: return SQL_C_TYPE_TIME;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return SQL_C_TYPE_TIMESTAMP;
+    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return SQL_C_BINARY;
+    default: return SQL_C_CHAR;
+  }
+}
+
+std::string CellText(const CellView& v, const SqlTypeInfo& type) {
+  switch (v.kind) {
+    case CellValue::Integer:
+      if (type.family == TypeFamily::Numeric) return IntegerWithDecimals(v.integer, type.decimals);
+      return std::to_string(v.integer);
+    case CellValue::Real:
+      if (type.family == TypeFamily::Numeric) return FixedDecimals(v.real, type.decimals);
+      if (type.family == TypeFamily::Integer && v.real == std::trunc(v.real) && std::fabs(v.real) < 9e18)
+        return std::to_string(static_cast<std::int64_t>(v.real));
+      return ShortestDouble(v.real);
+    case CellValue::Text:
+      return std::string(v.bytes);
+    case CellValue::Blob: {
+      static const char kHex[] = "0123456789ABCDEF";
+      std::string out;
+      out.reserve(v.bytes.size() * 2);
+      for (unsigned char c : v.bytes) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+      return out;
+    }
+    default:
+      return std::string();
+  }
+}
+
+void ConvertToC(const CellView& v, const SqlTypeInfo& type, SQLSMALLINT cType, SQLPOINTER target, SQLLEN bufferLength,
+                SQLLEN* indicator, std::size_t* offset, ConvertStatus& status) {
+  if (v.kind == CellValue::Null) {
+    if (!indicator) {
+      status.Error("22002", "Indicator variable required but not supplied");
+      return;
+    }
+    *indicator = SQL_NULL_DATA;
+    if (offset) *offset = 1;  // a second call for the column gives no data
+    return;
+  }
+  if (cType == SQL_C_DEFAULT) cType = DefaultCType(type);
+  switch (cType) {
+    case SQL_C_CHAR: {
+      std::string text = CellText(v, type);
+      CopyPiece(text, target, bufferLength, indicator, offset, 1, status);
+      return;
+    }
+    case SQL_C_WCHAR: {
+      std::u16string wide;
+      AppendUtf16(wide, CellText(v, type));
+      std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+      CopyPiece(bytes, target, bufferLength, indicator, offset, 2, status);
+      return;
+    }
+    case SQL_C_BINARY: {
+      if (v.kind == CellValue::Text || v.kind == CellValue::Blob) {
+        CopyPiece(v.bytes, target, bufferLength, indicator, offset, 0, status);
+      } else {
+        std::string text = CellText(v, type);
+        CopyPiece(text, target, bufferLength, indicator, offset, 0, status);
+      }
+      return;
+    }
+    default:
+      break;
+  }
+  if (offset) *offset = 1;
+  double d = 0;
+  bool isInteger = false;
+  std::int64_t i = 0;
+  switch (cType) {
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
+    case SQL_C_BIT:
+    case SQL_C_FLOAT:
+    case SQL_C_DOUBLE:
+    case SQL_C_NUMERIC:
+      if (!NumberOf(v, d, isInteger, i)) {
+        status.Error("22018", "Invalid character value for cast specification");
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  switch (cType) {
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT: PutInteger<std::int8_t>(d, isInteger, i, target, indicator, status); return;
+    case SQL_C_UTINYINT: PutInteger<std::uint8_t>(d, isInteger, i, target, indicator, status); return;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT: PutInteger<std::int16_t>(d, isInteger, i, target, indicator, status); return;
+    case SQL_C_USHORT: PutInteger<std::uint16_t>(d, isInteger, i, target, indicator, status); return;
+    case SQL_C_LONG:
+    case SQL_C_SLONG: PutInteger<std::int32_t>(d, isInteger, i, target, indicator, status); return;
+    case SQL_C_ULONG: PutInteger<std::uint32_t>(d, isInteger, i, target, indicator, status); return;
+    case SQL_C_SBIGINT: PutInteger<std::int64_t>(d, isInteger, i, target, indicator, status); return;
+    case SQL_C_UBIGINT: PutInteger<std::uint64_t>(d, isInteger, i, target, indicator, status); return;
+    case SQL_C_BIT: {
+      if (d < 0 || d >= 2) {
+        status.Error("22003", "Numeric value out of range");
+        return;
+      }
+      unsigned char b = d >= 1 ? 1 : 0;
+      if (d != 0 && d != 1) status.Info("01S07", "Fractional truncation");
+      if (target) std::memcpy(target, &b, 1);
+      if (indicator) *indicator = 1;
+      return;
+    }
+    case SQL_C_FLOAT: {
+      if (std::fabs(d) > std::numeric_limits<float>::max()) {
+        status.Error("22003", "Numeric value out of range");
+        return;
+      }
+      auto f = static_cast<float>(d);
+      if (target) std::memcpy(target, &f, sizeof f);
+      if (indicator) *indicator = sizeof f;
+      return;
+    }
+    case SQL_C_DOUBLE:
+      if (target) std::memcpy(target, &d, sizeof d);
+      if (indicator) *indicator = sizeof d;
+      return;
+    case SQL_C_NUMERIC: {
+      SQL_NUMERIC_STRUCT n {};
+      int scale = type.family == TypeFamily::Numeric ? type.decimals : 0;
+      n.precision = static_cast<SQLCHAR>(type.family == TypeFamily::Numeric ? type.columnSize : 38);
+      n.scale = static_cast<SQLSCHAR>(scale);
+      n.sign = d < 0 ? 0 : 1;
+      long double scaled = std::fabs(static_cast<long double>(isInteger ? static_cast<long double>(i) : d));
+      for (int k = 0; k < scale; ++k) scaled *= 10;
+      scaled = std::roundl(scaled);
+      if (scaled >= 18446744073709551615.0L) {
+        status.Error("22003", "Numeric value out of range");
+        return;
+      }
+      auto u = static_cast<std::uint64_t>(scaled);
+      for (int k = 0; k < 8; ++k) n.val[k] = static_cast<SQLCHAR>((u >> (8 * k)) & 0xFF);
+      if (target) std::memcpy(target, &n, sizeof n);
+      if (indicator) *indicator = sizeof n;
+      return;
+    }
+    case SQL_C_DATE:
+    case SQL_C_TYPE_DATE: {
+      DateTimeParts p;
+      if (!DateTimeOf(v, p) || !p.hasDate) {
+        status.Error("22018", "Invalid character value for cast specification");
+        return;
+      }
+      SQL_DATE_STRUCT s {static_cast<SQLSMALLINT>(p.year), static_cast<SQLUSMALLINT>(p.month), static_cast<SQLUSMALLINT>(p.day)};
+      if (p.hasTime && (p.hour || p.minute || p.second || p.fraction)) status.Info("01S07", "Fractional truncation");
+      if (target) std::memcpy(target, &s, sizeof s);
+      if (indicator) *indicator = sizeof s;
+      return;
+    }
+    case SQL_C_TIME:
+    case SQL_C_TYPE_TIME: {
+      DateTimeParts p;
+      if (!DateTimeOf(v, p)) {
+        status.Error("22018", "Invalid character value for cast specification");
+        return;
+      }
+      SQL_TIME_STRUCT s {static_cast<SQLUSMALLINT>(p.hour), static_cast<SQLUSMALLINT>(p.minute), static_cast<SQLUSMALLINT>(p.second)};
+      if (p.fraction) status.Info("01S07", "Fractional truncation");
+      if (target) std::memcpy(target, &s, sizeof s);
+      if (indicator) *indicator = sizeof s;
+      return;
+    }
+    case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_TIMESTAMP: {
+      DateTimeParts p;
+      if (!DateTimeOf(v, p)) {
+        status.Error("22018", "Invalid character value for cast specification");
+        return;
+      }
+      if (!p.hasDate) Today(p.year, p.month, p.day);
+      SQL_TIMESTAMP_STRUCT s {};
+      s.year = static_cast<SQLSMALLINT>(p.year);
+      s.month = static_cast<SQLUSMALLINT>(p.month);
+      s.day = static_cast<SQLUSMALLINT>(p.day);
+      s.hour = static_cast<SQLUSMALLINT>(p.hour);
+      s.minute = static_cast<SQLUSMALLINT>(p.minute);
+      s.second = static_cast<SQLUSMALLINT>(p.second);
+      s.fraction = p.fraction;
+      if (target) std::memcpy(target, &s, sizeof s);
+      if (indicator) *indicator = sizeof s;
+      return;
+    }
+    default:
+      status.Error("HY003", "Program type out of range");
+      return;
+  }
+}
+
+bool ConvertFromC(SQLSMALLINT cType, const SqlTypeInfo& sqlType, SQLPOINTER value, SQLLEN bufferLength, SQLLEN indicator,
+                  CellValue& out, ConvertStatus& status) {
+  if (indicator == SQL_NULL_DATA || !value) {
+    out.SetNull();
+    return true;
+  }
+  if (cType == SQL_C_DEFAULT) cType = DefaultCType(sqlType);
+  auto* p = static_cast<const char*>(value);
+  switch (cType) {
+    case SQL_C_CHAR: {
+      std::size_t n;
+      if (indicator == SQL_NTS) n = bufferLength > 0 ? strnlen(p, static_cast<std::size_t>(bufferLength)) : std::strlen(p);
+      else n = indicator >= 0 ? static_cast<std::size_t>(indicator) : 0;
+      if (bufferLength > 0 && n > static_cast<std::size_t>(bufferLength)) n = static_cast<std::size_t>(bufferLength);
+      out.SetText(std::string_view(p, n));
+      return true;
+    }
+    case SQL_C_WCHAR: {
+      auto* w = static_cast<const char16_t*>(value);
+      std::size_t n = 0;
+      if (indicator == SQL_NTS) {
+        std::size_t limit = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) / 2 : static_cast<std::size_t>(-1);
+        while (n < limit && w[n]) ++n;
+      } else {
+        n = indicator >= 0 ? static_cast<std::size_t>(indicator) / 2 : 0;
+      }
+      out.SetText(Utf16ToUtf8(w, n));
+      return true;
+    }
+    case SQL_C_BINARY: {
+      std::size_t n = indicator >= 0 ? static_cast<std::size_t>(indicator) : 0;
+      out.SetBlob(std::string_view(p, n));
+      return true;
+    }
+    case SQL_C_BIT: out.SetInteger(*reinterpret_cast<const unsigned char*>(p) ? 1 : 0); return true;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT: out.SetInteger(*reinterpret_cast<const signed char*>(p)); return true;
+    case SQL_C_UTINYINT: out.SetInteger(*reinterpret_cast<const unsigned char*>(p)); return true;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT: { std::int16_t v; std::memcpy(&v, p, 2); out.SetInteger(v); return true; }
+    case SQL_C_USHORT: { std::uint16_t v; std::memcpy(&v, p, 2); out.SetInteger(v); return true; }
+    case SQL_C_LONG:
+    case SQL_C_SLONG: { std::int32_t v; std::memcpy(&v, p, 4); out.SetInteger(v); return true; }
+    case SQL_C_ULONG: { std::uint32_t v; std::memcpy(&v, p, 4); out.SetInteger(v); return true; }
+    case SQL_C_SBIGINT: { std::int64_t v; std::memcpy(&v, p, 8); out.SetInteger(v); return true; }
+    case SQL_C_UBIGINT: {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) out.SetReal(static_cast<double>(v));
+      else out.SetInteger(static_cast<std::int64_t>(v));
+      return true;
+    }
+    case SQL_C_FLOAT: { float v; std::memcpy(&v, p, 4); out.SetReal(v); return true; }
+    case SQL_C_DOUBLE: { double v; std::memcpy(&v, p, 8); out.SetReal(v); return true; }
+    case SQL_C_NUMERIC: {
+      SQL_NUMERIC_STRUCT n;
+      std::memcpy(&n, p, sizeof n);
+      long double v = 0;
+      for (int k = 15; k >= 0; --k) v = v * 256 + n.val[k];
+      for (int k = 0; k < n.scale; ++k) v /= 10;
+      if (!n.sign) v = -v;
+      out.SetReal(static_cast<double>(v));
+      return true;
+    }
+    case SQL_C_DATE:
+    case SQL_C_TYPE_DATE: {
+      SQL_DATE_STRUCT s;
+      std::memcpy(&s, p, sizeof s);
+      if (!IsValidDate(s.year, s.month, s.day)) {
+        status.Error("22007", "Invalid date value");
+        return false;
+      }
+      out.SetText(FormatDate(s.year, s.month, s.day));
+      return true;
+    }
+    case SQL_C_TIME:
+    case SQL_C_TYPE_TIME: {
+      SQL_TIME_STRUCT s;
+      std::memcpy(&s, p, sizeof s);
+      if (s.hour > 23 || s.minute > 59 || s.second > 59) {
+        status.Error("22007", "Invalid time value");
+        return false;
+      }
+      out.SetText(FormatTime(s.hour, s.minute, s.second));
+      return true;
+    }
+    case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_TIMESTAMP: {
+      SQL_TIMESTAMP_STRUCT s;
+      std::memcpy(&s, p, sizeof s);
+      if (!IsValidDate(s.year, s.month, s.day) || s.hour > 23 || s.minute > 59 || s.second > 59) {
+        status.Error("22007", "Invalid timestamp value");
+        return false;
+      }
+      DateTimeParts parts;
+      parts.year = s.year;
+      parts.month = s.month;
+      parts.day = s.day;
+      parts.hour = s.hour;
+      parts.minute = s.minute;
+      parts.second = s.second;
+      parts.fraction = s.fraction;
+      if (sqlType.family == TypeFamily::Date) out.SetText(FormatDate(s.year, s.month, s.day));
+      else out.SetText(FormatTimestamp(parts));
+      return true;
+    }
+    default:
+      status.Error("HY003", "Program type out of range");
+      return false;
+  }
+}
+
+}  // namespace tavrin

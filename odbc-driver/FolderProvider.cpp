@@ -1,0 +1,166 @@
+#include "odbc-driver/FolderProvider.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "odbc-driver/CsvFormat.h"
+#include "odbc-driver/DbfFormat.h"
+#include "odbc-driver/DbfWriter.h"
+#include "odbc-driver/MappedFile.h"
+#include "odbc-driver/SchemaIni.h"
+
+namespace tavrin {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out;
+  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Extension(const std::string& name) {
+  auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+}
+
+// Reads a whole small file (schema.ini); empty when absent.
+std::string ReadSmallFile(const std::string& path) {
+  std::string error;
+  auto file = CMappedFile::Open(path, error);
+  return file ? std::string(file->Data()) : std::string();
+}
+
+// A source that keeps the mapped files of its table alive.
+struct DbfFiles {
+  std::shared_ptr<CMappedFile> dbf, memo;
+};
+
+}  // namespace
+
+bool CTableProvider::WriteTable(const TableEntry& table, CTableSource&, std::string& error) {
+  error = "the table '" + table.name + "' is read-only: " + KindName() + " tables cannot be changed";
+  return false;
+}
+
+const TableEntry* CTableProvider::Find(std::string_view name) const {
+  std::string wanted = Lower(name);
+  for (const auto& t : GetTables())
+    if (Lower(t.name) == wanted) return &t;
+  return nullptr;
+}
+
+std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder, bool dbase, bool text, std::string& error) {
+  struct stat st {};
+  if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = "could not open the folder '" + folder + "'" + (folder.empty() ? "" : ": " + std::string(std::strerror(errno ? errno : ENOTDIR)));
+    return nullptr;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) {
+    error = "could not open the folder '" + folder + "': " + std::strerror(errno);
+    return nullptr;
+  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) names.emplace_back(e->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+
+  auto provider = std::unique_ptr<CFolderProvider>(new CFolderProvider);
+  provider->folder_ = folder;
+  provider->dbase_ = dbase;
+  provider->text_ = text;
+  std::string base = folder.back() == '/' ? folder : folder + "/";
+  // Memo files by lower-case stem, to match them case-insensitively.
+  std::vector<std::pair<std::string, std::string>> memos;
+  for (const auto& n : names) {
+    std::string ext = Extension(n);
+    if (ext == "fpt" || ext == "dbt") memos.emplace_back(Lower(n.substr(0, n.size() - 4)) + "." + ext, n);
+  }
+  std::set<std::string> seen;
+  for (const auto& n : names) {
+    std::string ext = Extension(n);
+    TableEntry t;
+    if (dbase && ext == "dbf" && n.size() > 4) {
+      t.name = n.substr(0, n.size() - 4);
+      t.writable = true;
+      std::string stem = Lower(t.name);
+      for (const char* memoExt : {"fpt", "dbt"})
+        for (const auto& m : memos)
+          if (t.memoPath.empty() && m.first == stem + "." + memoExt) t.memoPath = base + m.second;
+    } else if (text && (ext == "txt" || ext == "csv")) {
+      t.name = n;
+    } else {
+      continue;
+    }
+    if (!seen.insert(Lower(t.name)).second) continue;
+    t.path = base + n;
+    provider->tables_.push_back(std::move(t));
+  }
+  return provider;
+}
+
+std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table, std::string& error) {
+  auto file = CMappedFile::Open(table.path, error);
+  if (!file) return nullptr;
+  if (Extension(table.path) == "dbf") {
+    auto files = std::make_shared<DbfFiles>();
+    files->dbf = file;
+    std::string_view memoData;
+    MemoKind kind = MemoKind::None;
+    if (!table.memoPath.empty()) {
+      std::string memoError;
+      files->memo = CMappedFile::Open(table.memoPath, memoError);
+      if (files->memo) {
+        memoData = files->memo->Data();
+        std::uint8_t version = file->Data().empty() ? 0 : static_cast<std::uint8_t>(file->Data()[0]);
+        kind = MemoKindFor(version, Extension(table.memoPath));
+      }
+    }
+    auto source = std::make_unique<CDbfTableSource>(file->Data(), memoData, kind, files);
+    if (!source->Open()) {
+      error = "the dBase file '" + table.path + "' cannot be read: " + source->GetError();
+      return nullptr;
+    }
+    return source;
+  }
+  TextFormat format;
+  format.sniffDelimiter = Extension(table.path) == "txt";
+  std::string schema = ReadSmallFile(folder_ + "/schema.ini");
+  if (schema.empty()) schema = ReadSmallFile(folder_ + "/Schema.ini");
+  if (schema.empty()) schema = ReadSmallFile(folder_ + "/SCHEMA.INI");
+  if (!schema.empty()) ApplySchemaIni(schema, table.name, format);
+  auto source = std::make_unique<CCsvTableSource>(file->Data(), format, file);
+  if (!source->Open()) {
+    error = "the text file '" + table.path + "' cannot be read: " + source->GetError();
+    return nullptr;
+  }
+  return source;
+}
+
+bool CFolderProvider::WriteTable(const TableEntry& table, CTableSource& rows, std::string& error) {
+  if (!table.writable) return CTableProvider::WriteTable(table, rows, error);
+  return WriteDbfTable(table.path, table.memoPath, rows, error);
+}
+
+std::unique_ptr<CTableProvider> OpenTableProvider(std::string_view driverName, const std::string& dbq, std::string& error) {
+  std::string d = Lower(driverName);
+  bool dbase = d.find("dbase") != std::string::npos || d.find("foxpro") != std::string::npos || d.find(".dbf") != std::string::npos;
+  bool text = d.find("text") != std::string::npos || d.find(".csv") != std::string::npos;
+  if (!dbase && !text) {
+    if (d.find("access") != std::string::npos || d.find(".mdb") != std::string::npos ||
+        d.find("excel") != std::string::npos || d.find(".xls") != std::string::npos) {
+      error = "the driver '" + std::string(driverName) + "' cannot open this kind of file yet";
+      return nullptr;
+    }
+    dbase = text = true;  // an unknown name: offer every table of the folder
+  }
+  return CFolderProvider::Open(dbq, dbase, text, error);
+}
+
+}  // namespace tavrin

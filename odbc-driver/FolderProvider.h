@@ -1,0 +1,22 @@
+#pragma once
+// A folder of dBase tables and/or text tables.
+#include "odbc-driver/TableProvider.h"
+
+namespace tavrin {
+
+class CFolderProvider : public CTableProvider {
+ public:
+  // Lists the folder: .dbf files when `dbase`, .txt and .csv files when `text`.
+  static std::unique_ptr<CFolderProvider> Open(const std::string& folder, bool dbase, bool text, std::string& error);
+  std::string KindName() const override { return dbase_ && !text_ ? "dBase" : !dbase_ && text_ ? "Text" : "Desktop"; }
+  const std::vector<TableEntry>& GetTables() const override { return tables_; }
+  std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) override;
+  bool WriteTable(const TableEntry& table, CTableSource& rows, std::string& error) override;
+
+ private:
+  std::string folder_;
+  bool dbase_ = false, text_ = false;
+  std::vector<TableEntry> tables_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,153 @@
+#include "odbc-driver/ResultSet.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstring>
+#include <limits>
+
+namespace tavrin {
+namespace {
+
+void PutRaw(std::string& buffer, const void* p, std::size_t n) { buffer.append(static_cast<const char*>(p), n); }
+
+}  // namespace
+
+std::vector<ResultColumn> DescribeStatement(sqlite3_stmt* stmt, std::vector<bool>* declared) {
+  std::vector<ResultColumn> columns;
+  int n = sqlite3_column_count(stmt);
+  if (declared) declared->assign(static_cast<std::size_t>(n), false);
+  for (int i = 0; i < n; ++i) {
+    ResultColumn c;
+    const char* name = sqlite3_column_name(stmt, i);
+    c.name = name ? name : "";
+    const char* table = sqlite3_column_table_name(stmt, i);
+    const char* origin = sqlite3_column_origin_name(stmt, i);
+    if (table) c.tableName = table;
+    if (origin) c.baseName = origin;
+    const char* decl = sqlite3_column_decltype(stmt, i);
+    c.type = ParseDeclaredType(decl ? decl : "");
+    if (declared && decl && *decl) (*declared)[static_cast<std::size_t>(i)] = true;
+    columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+bool CResultSet::Run(sqlite3_stmt* stmt, std::string& error) {
+  Clear();
+  std::vector<bool> declared;
+  columns_ = DescribeStatement(stmt, &declared);
+  const int n = static_cast<int>(columns_.size());
+  for (;;) {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      error = sqlite3_errmsg(sqlite3_db_handle(stmt));
+      sqlite3_reset(stmt);
+      return false;
+    }
+    if (n == 0) continue;
+    rowStarts_.push_back(buffer_.size());
+    for (int i = 0; i < n; ++i) {
+      int type = sqlite3_column_type(stmt, i);
+      auto kind = static_cast<char>(type == SQLITE_INTEGER ? CellValue::Integer
+                                    : type == SQLITE_FLOAT ? CellValue::Real
+                                    : type == SQLITE_TEXT  ? CellValue::Text
+                                    : type == SQLITE_BLOB  ? CellValue::Blob
+                                                           : CellValue::Null);
+      buffer_ += kind;
+      if (type == SQLITE_INTEGER) {
+        std::int64_t v = sqlite3_column_int64(stmt, i);
+        PutRaw(buffer_, &v, 8);
+      } else if (type == SQLITE_FLOAT) {
+        double v = sqlite3_column_double(stmt, i);
+        PutRaw(buffer_, &v, 8);
+      } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i)) : sqlite3_column_blob(stmt, i);
+        auto len = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
+        PutRaw(buffer_, &len, 4);
+        if (len) PutRaw(buffer_, p, len);
+      }
+    }
+  }
+  sqlite3_reset(stmt);
+  buffer_.shrink_to_fit();
+  InferTypes(declared);
+  return true;
+}
+
+void CResultSet::AddRow(const std::vector<CellValue>& row) {
+  rowStarts_.push_back(buffer_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const CellValue& v = i < row.size() ? row[i] : CellValue();
+    buffer_ += static_cast<char>(v.kind);
+    if (v.kind == CellValue::Integer) PutRaw(buffer_, &v.integer, 8);
+    else if (v.kind == CellValue::Real) PutRaw(buffer_, &v.real, 8);
+    else if (v.kind == CellValue::Text || v.kind == CellValue::Blob) {
+      auto len = static_cast<std::uint32_t>(v.bytes.size());
+      PutRaw(buffer_, &len, 4);
+      buffer_.append(v.bytes);
+    }
+  }
+}
+
+void CResultSet::GetRow(std::size_t row, std::vector<CellView>& cells) const {
+  cells.resize(columns_.size());
+  const char* p = buffer_.data() + rowStarts_[row];
+  for (auto& c : cells) {
+    c.kind = static_cast<CellValue::Kind>(*p++);
+    switch (c.kind) {
+      case CellValue::Integer: std::memcpy(&c.integer, p, 8); p += 8; break;
+      case CellValue::Real: std::memcpy(&c.real, p, 8); p += 8; break;
+      case CellValue::Text:
+      case CellValue::Blob: {
+        std::uint32_t len;
+        std::memcpy(&len, p, 4);
+        p += 4;
+        c.bytes = std::string_view(p, len);
+        p += len;
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void CResultSet::Clear() {
+  columns_.clear();
+  buffer_.clear();
+  rowStarts_.clear();
+}
+
+void CResultSet::InferTypes(const std::vector<bool>& declared) {
+  // Expressions have no declared type: take it from the values.
+  std::vector<CellView> cells;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (declared[c]) continue;
+    bool any = false, allInt = true, allNumber = true, anyBlob = false, int32 = true;
+    std::size_t longest = 0;
+    for (std::size_t r = 0; r < rowStarts_.size(); ++r) {
+      GetRow(r, cells);
+      const CellView& v = cells[c];
+      if (v.kind == CellValue::Null) continue;
+      any = true;
+      if (v.kind == CellValue::Integer) {
+        if (v.integer < std::numeric_limits<std::int32_t>::min() || v.integer > std::numeric_limits<std::int32_t>::max()) int32 = false;
+      } else if (v.kind == CellValue::Real) {
+        allInt = false;
+      } else {
+        allInt = allNumber = false;
+        if (v.kind == CellValue::Blob) anyBlob = true;
+        longest = std::max(longest, v.bytes.size());
+      }
+    }
+    ResultColumn& col = columns_[c];
+    if (!any) col.type = ParseDeclaredType("VARCHAR(255)");
+    else if (allInt) col.type = ParseDeclaredType(int32 ? "INTEGER" : "BIGINT");
+    else if (allNumber) col.type = ParseDeclaredType("DOUBLE");
+    else if (anyBlob) col.type = ParseDeclaredType("LONGVARBINARY");
+    else col.type = ParseDeclaredType("VARCHAR(" + std::to_string(std::max<std::size_t>(longest, 1)) + ")");
+  }
+}
+
+}  // namespace tavrin

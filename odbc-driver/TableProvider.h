@@ -1,0 +1,42 @@
+#pragma once
+// What a data source (DBQ) offers: its tables and a way to read each, and for
+// writable kinds a way to write a table back. The registered driver name
+// decides which provider serves a connection: dBase and text folders here;
+// one-file kinds (Access, Excel) add providers of their own.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "odbc-driver/TableSource.h"
+
+namespace tavrin {
+
+struct TableEntry {
+  std::string name;                 // the SQL name
+  std::string tableType = "TABLE";  // as SQLTables reports it: TABLE, SYSTEM TABLE, VIEW
+  bool writable = false;
+  std::string path;                 // the file behind the table
+  std::string memoPath;             // dBase memo file, if any
+};
+
+class CTableProvider {
+ public:
+  virtual ~CTableProvider() = default;
+  // Short kind name used in messages and as the DBMS name ("dBase", "Text").
+  virtual std::string KindName() const = 0;
+  virtual const std::vector<TableEntry>& GetTables() const = 0;
+  virtual std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) = 0;
+  // Replaces the file of a writable table by `rows` (same columns as the
+  // table was read with), atomically. Read-only kinds refuse.
+  virtual bool WriteTable(const TableEntry& table, CTableSource& rows, std::string& error);
+
+  // Case-insensitive lookup; nullptr when there is no such table.
+  const TableEntry* Find(std::string_view name) const;
+};
+
+// The provider for a registered driver name and a DBQ. nullptr with a message
+// when the DBQ cannot be opened.
+std::unique_ptr<CTableProvider> OpenTableProvider(std::string_view driverName, const std::string& dbq, std::string& error);
+
+}  // namespace tavrin

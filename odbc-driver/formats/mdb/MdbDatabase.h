@@ -1,0 +1,62 @@
+#pragma once
+// An Access database (.mdb, Jet 3 and Jet 4) read through libmdb: its user
+// tables (no system tables, saved queries or linked tables) with their
+// columns in SQL types and their rows as exact values. Read-only. Nothing
+// throws: failures come back as messages.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "odbc-driver/formats/TableModel.h"
+
+namespace tavrin {
+
+struct MdbTableResult {
+  FileTable table;
+  std::string error;
+};
+
+class CMdbDatabase;
+struct MdbOpenResult {
+  std::unique_ptr<CMdbDatabase> database;
+  std::string error;  // a message for the user when database is null
+};
+
+// What the file's first page says, checked before libmdb sees the file.
+struct MdbHeaderInfo {
+  int jetVersion = 0;     // 3 or 4 (4 also for the later ACE versions)
+  std::size_t pageSize = 0;
+  std::size_t pageCount = 0;
+  unsigned codePage = 1252;  // of Jet 3 texts
+};
+
+// The header of an Access file of `fileSize` bytes whose first page is `firstPage`;
+// an error message when it is no Access database or is cut short.
+std::string CheckAccessHeader(std::string_view firstPage, std::size_t fileSize, MdbHeaderInfo& info);
+
+class CMdbDatabase {
+ public:
+  static MdbOpenResult Open(const std::string& path);
+  ~CMdbDatabase();
+  CMdbDatabase(const CMdbDatabase&) = delete;
+  CMdbDatabase& operator=(const CMdbDatabase&) = delete;
+
+  const std::vector<FileTableEntry>& GetTables() const { return tables_; }
+  // Columns only, without reading a row.
+  MdbTableResult ReadColumns(std::string_view tableName) const;
+  // The whole table (exact name, else ignoring ASCII case).
+  MdbTableResult ReadTable(std::string_view tableName) const;
+  const MdbHeaderInfo& GetHeaderInfo() const { return header_; }
+
+ private:
+  CMdbDatabase() = default;
+  MdbTableResult Read(std::string_view tableName, bool rows) const;
+
+  void* handle_ = nullptr;  // MdbHandle
+  MdbHeaderInfo header_;
+  std::vector<FileTableEntry> tables_;
+  std::vector<void*> entries_;  // MdbCatalogEntry per table
+};
+
+}  // namespace tavrin
