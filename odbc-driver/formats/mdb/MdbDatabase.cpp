@@ -1,0 +1,306 @@
+#include "odbc-driver/formats/mdb/MdbDatabase.h"
+
+#include <mdbtools.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "odbc-driver/formats/mdb/MdbValues.h"
+
+namespace tavrin {
+namespace {
+
+constexpr const char* kDamaged = "The Access database is damaged or truncated.";
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The Jet header past byte 0x18 is masked with RC4 under a fixed key.
+void UnmaskHeader(unsigned char* data, std::size_t length) {
+  const unsigned char key[4] = {0xC7, 0xDA, 0x39, 0x6B};
+  unsigned char s[256];
+  for (int i = 0; i < 256; ++i) s[i] = static_cast<unsigned char>(i);
+  for (int i = 0, j = 0; i < 256; ++i) {
+    j = (j + s[i] + key[i % 4]) & 0xFF;
+    std::swap(s[i], s[j]);
+  }
+  for (std::size_t n = 0, i = 0, j = 0; n < length; ++n) {
+    i = (i + 1) & 0xFF;
+    j = (j + s[i]) & 0xFF;
+    std::swap(s[i], s[j]);
+    data[n] ^= s[(s[i] + s[j]) & 0xFF];
+  }
+}
+
+FileColumn ColumnOf(const MdbColumn& col, int jetVersion) {
+  FileColumn c;
+  c.name = col.name;
+  switch (col.col_type) {
+    case MDB_BOOL: c.type = FileSqlType::Bit; break;
+    case MDB_BYTE: c.type = FileSqlType::TinyInt; break;
+    case MDB_INT: c.type = FileSqlType::SmallInt; break;
+    case MDB_LONGINT: case MDB_COMPLEX: c.type = FileSqlType::Integer; break;
+    case MDB_MONEY: c.type = FileSqlType::Numeric; c.size = 19; c.decimals = 4; break;
+    case MDB_FLOAT: c.type = FileSqlType::Real; break;
+    case MDB_DOUBLE: c.type = FileSqlType::Double; break;
+    case MDB_DATETIME: c.type = FileSqlType::Timestamp; break;
+    case MDB_TEXT:
+      c.type = FileSqlType::Varchar;
+      c.size = jetVersion == 3 ? col.col_size : col.col_size / 2;  // Jet 4 counts bytes of UTF-16
+      if (c.size <= 0) c.size = 255;
+      break;
+    case MDB_MEMO: c.type = FileSqlType::LongVarchar; break;
+    case MDB_REPID: c.type = FileSqlType::Guid; break;
+    case MDB_NUMERIC:
+      // libmdb reads the precision into col_scale and the scale into col_prec.
+      c.type = FileSqlType::Numeric;
+      c.size = col.col_scale;
+      c.decimals = col.col_prec;
+      if (c.size < 1 || c.size > 28) c.size = 28;
+      if (c.decimals < 0 || c.decimals > c.size) c.decimals = 0;
+      break;
+    default: c.type = FileSqlType::LongVarbinary; break;  // OLE objects and binary data
+  }
+  return c;
+}
+
+template <typename T>
+T Load(const void* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+std::string CheckAccessHeader(std::string_view page, std::size_t fileSize, MdbHeaderInfo& info) {
+  static const unsigned char kMagic[4] = {0x00, 0x01, 0x00, 0x00};
+  if (page.size() < 0x80 || std::memcmp(page.data(), kMagic, 4) != 0 ||
+      (page.substr(4, 16) != std::string_view("Standard Jet DB\0", 16) &&
+       page.substr(4, 16) != std::string_view("Standard ACE DB\0", 16)))
+    return "The file is not an Access database.";
+  unsigned version = static_cast<unsigned char>(page[0x14]);
+  if (version > 6) return "The Access database is of an unknown version.";
+  info.jetVersion = version == 0 ? 3 : 4;
+  info.pageSize = version == 0 ? 2048 : 4096;
+  if (fileSize % info.pageSize != 0 || fileSize < 4 * info.pageSize) return kDamaged;
+  info.pageCount = fileSize / info.pageSize;
+  if (info.jetVersion == 3) {
+    unsigned char header[126];
+    std::memcpy(header, page.data() + 0x18, sizeof header);
+    UnmaskHeader(header, sizeof header);
+    unsigned codePage = header[0x3C - 0x18] | (header[0x3D - 0x18] << 8);
+    info.codePage = codePage == 0 ? 1252 : codePage;
+  }
+  return {};
+}
+
+MdbOpenResult CMdbDatabase::Open(const std::string& path) {
+  MdbOpenResult result;
+  struct stat st;
+  std::ifstream in(path, std::ios::binary);
+  if (!in || stat(path.c_str(), &st) != 0) {
+    result.error = "Cannot open the file '" + path + "'.";
+    return result;
+  }
+  std::string page(4096, '\0');
+  in.read(page.data(), static_cast<std::streamsize>(page.size()));
+  page.resize(static_cast<std::size_t>(in.gcount()));
+  std::unique_ptr<CMdbDatabase> db(new CMdbDatabase());
+  result.error = CheckAccessHeader(page, static_cast<std::size_t>(st.st_size), db->header_);
+  if (!result.error.empty()) return result;
+
+  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  if (!mdb) {
+    result.error = "Cannot open the Access database '" + path + "'.";
+    return result;
+  }
+  db->handle_ = mdb;
+  if (!mdb_read_catalog(mdb, MDB_TABLE)) {
+    result.error = kDamaged;
+    return result;
+  }
+  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    // Linked tables have a type of their own; system tables carry the system flags.
+    if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
+    if (std::strncmp(entry->object_name, "MSys", 4) == 0) continue;
+    if (entry->table_pg == 0 || entry->table_pg >= db->header_.pageCount) continue;
+    db->tables_.push_back({entry->object_name, FileTableKind::Table});
+    db->entries_.push_back(entry);
+  }
+  result.database = std::move(db);
+  return result;
+}
+
+CMdbDatabase::~CMdbDatabase() {
+  if (handle_) mdb_close(static_cast<MdbHandle*>(handle_));
+}
+
+MdbTableResult CMdbDatabase::ReadColumns(std::string_view tableName) const { return Read(tableName, false); }
+MdbTableResult CMdbDatabase::ReadTable(std::string_view tableName) const { return Read(tableName, true); }
+
+MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
+  MdbTableResult result;
+  std::size_t index = tables_.size();
+  for (std::size_t i = 0; i < tables_.size(); ++i)
+    if (tables_[i].name == tableName) index = i;
+  if (index == tables_.size())
+    for (std::size_t i = 0; i < tables_.size(); ++i)
+      if (EqualsIgnoringCase(tables_[i].name, tableName)) index = i;
+  if (index == tables_.size()) {
+    result.error = "The Access database has no table '" + std::string(tableName) + "'.";
+    return result;
+  }
+  auto* mdb = static_cast<MdbHandle*>(handle_);
+  MdbTableDef* table = mdb_read_table(static_cast<MdbCatalogEntry*>(entries_[index]));
+  if (!table || !mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS) {
+    if (table) mdb_free_tabledef(table);
+    result.error = kDamaged;
+    return result;
+  }
+  const unsigned columnCount = table->num_cols;
+  std::vector<MdbColumn*> cols(columnCount);
+  for (unsigned j = 0; j < columnCount; ++j) {
+    cols[j] = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, j));
+    result.table.columns.push_back(ColumnOf(*cols[j], header_.jetVersion));
+  }
+  if (!rows) {
+    mdb_free_tabledef(table);
+    return result;
+  }
+
+  // Memo and OLE values are fetched raw (as OLE data) and decoded here, so
+  // that texts get the database's code page and NULL stays apart from "".
+  std::vector<int> types(columnCount);
+  std::vector<std::vector<char>> buffers(columnCount);
+  std::vector<int> lengths(columnCount, 0);
+  for (unsigned j = 0; j < columnCount; ++j) {
+    types[j] = cols[j]->col_type;
+    if (types[j] == MDB_MEMO || types[j] == MDB_OLE) {
+      cols[j]->col_type = MDB_OLE;
+      buffers[j].assign(mdb->bind_size + 16, '\0');
+      mdb_bind_column(table, static_cast<int>(j + 1), buffers[j].data(), &lengths[j]);
+    }
+  }
+
+  const std::size_t pageSize = static_cast<std::size_t>(mdb->fmt->pg_size);
+  MdbField fields[MDB_MAX_COLS];
+  mdb_rewind_table(table);
+  while (mdb_fetch_row(table)) {
+    int start = 0;
+    size_t length = 0;
+    if (table->cur_row == 0 || mdb_find_row(mdb, static_cast<int>(table->cur_row - 1), &start, &length) != 0 ||
+        start < 0 || static_cast<std::size_t>(start) + length > pageSize) {
+      result.error = kDamaged;
+      break;
+    }
+    int count = mdb_crack_row(table, start, length, fields);
+    if (count < 0 || static_cast<unsigned>(count) > columnCount) {
+      result.error = kDamaged;
+      break;
+    }
+    std::vector<FileCell> row(columnCount);
+    std::vector<bool> present(columnCount, false);
+    for (int i = 0; i < count; ++i) {
+      const MdbField& field = fields[i];
+      if (field.colnum < 0 || static_cast<unsigned>(field.colnum) >= columnCount) continue;
+      const unsigned j = static_cast<unsigned>(field.colnum);
+      FileCell& cell = row[j];
+      if (types[j] == MDB_BOOL) {
+        // A yes/no value lives in the null mask: set means yes.
+        cell.kind = FileCell::Kind::Bool;
+        cell.integer = field.is_null ? 0 : 1;
+        continue;
+      }
+      if (field.is_null) continue;
+      present[j] = true;
+      const auto* value = static_cast<const unsigned char*>(field.value);
+      const auto* page = mdb->pg_buf;
+      const std::size_t size = field.siz < 0 ? 0 : static_cast<std::size_t>(field.siz);
+      if (!value || value < page || value + size > page + pageSize) {
+        present[j] = false;
+        continue;  // a value outside the page: leave it null
+      }
+      auto fits = [&](std::size_t need) { return size >= need; };
+      switch (types[j]) {
+        case MDB_BYTE:
+          if (fits(1)) cell.kind = FileCell::Kind::Integer, cell.integer = value[0];
+          break;
+        case MDB_INT:
+          if (fits(2)) cell.kind = FileCell::Kind::Integer, cell.integer = Load<std::int16_t>(value);
+          break;
+        case MDB_LONGINT:
+        case MDB_COMPLEX:
+          if (fits(4)) cell.kind = FileCell::Kind::Integer, cell.integer = Load<std::int32_t>(value);
+          break;
+        case MDB_FLOAT:
+          if (fits(4)) cell.kind = FileCell::Kind::Number, cell.number = Load<float>(value);
+          break;
+        case MDB_DOUBLE:
+          if (fits(8)) cell.kind = FileCell::Kind::Number, cell.number = Load<double>(value);
+          break;
+        case MDB_MONEY:
+          if (fits(8)) cell.kind = FileCell::Kind::Decimal, cell.text = AccessCurrencyText(Load<std::int64_t>(value));
+          break;
+        case MDB_NUMERIC:
+          if (fits(17)) {
+            cell.kind = FileCell::Kind::Decimal;
+            cell.text = AccessNumericText(value, result.table.columns[j].decimals);
+          }
+          break;
+        case MDB_DATETIME:
+          if (fits(8) && AccessDateTime(Load<double>(value), cell.dateTime)) cell.kind = FileCell::Kind::DateTime;
+          break;
+        case MDB_REPID:
+          if (fits(16)) cell.kind = FileCell::Kind::Text, cell.text = AccessGuidText(value);
+          break;
+        case MDB_TEXT: {
+          std::string_view raw(reinterpret_cast<const char*>(value), size);
+          cell.kind = FileCell::Kind::Text;
+          cell.text = header_.jetVersion == 3 ? Jet3TextToUtf8(raw, header_.codePage) : Jet4TextToUtf8(raw);
+          break;
+        }
+        case MDB_BINARY:
+          cell.kind = FileCell::Kind::Binary;
+          cell.text.assign(reinterpret_cast<const char*>(value), size);
+          break;
+        default:
+          break;  // memo and OLE values below
+      }
+    }
+    // Memo and OLE values live on pages of their own.
+    for (unsigned j = 0; j < columnCount; ++j) {
+      if (!present[j] || (types[j] != MDB_MEMO && types[j] != MDB_OLE)) continue;
+      size_t size = 0;
+      void* data = mdb_ole_read_full(mdb, cols[j], &size);
+      std::string_view raw(static_cast<const char*>(data), data ? size : 0);
+      FileCell& cell = row[j];
+      if (types[j] == MDB_OLE) {
+        cell.kind = FileCell::Kind::Binary;
+        cell.text.assign(raw);
+      } else {
+        cell.kind = FileCell::Kind::Text;
+        cell.text = header_.jetVersion == 3 ? Jet3TextToUtf8(raw, header_.codePage) : Jet4TextToUtf8(raw);
+      }
+      std::free(data);
+    }
+    result.table.rows.push_back(std::move(row));
+  }
+  for (unsigned j = 0; j < columnCount; ++j) cols[j]->col_type = types[j];
+  mdb_free_tabledef(table);
+  if (!result.error.empty()) result.table.rows.clear();
+  return result;
+}
+
+}  // namespace tavrin
