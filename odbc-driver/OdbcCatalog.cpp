@@ -26,6 +26,7 @@ std::string Lower(std::string s) {
 // Search pattern with % and _ and the escape character backslash, compared
 // case-insensitively. An empty pattern matches everything.
 bool Matches(const std::string& pattern, const std::string& name, std::size_t p = 0, std::size_t n = 0) {
+  if (pattern.empty()) return true;
   while (p < pattern.size()) {
     char c = pattern[p];
     if (c == '%') {
