@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "desktop/handheld/DateText.h"
+#include "desktop/db/ValueText.h"
 #include "desktop/handheld/FieldCodes.h"
 #include "platform/CodePage.h"
 
@@ -199,7 +199,7 @@ std::string CPdbTableFile::ValueText(uint32_t recordOffset, int16_t field, Value
       unsigned char secondBytes[2];
       std::memcpy(secondBytes, &value.second, 2);
       const int seconds = secondBytes[0] | (secondBytes[1] << 8);
-      return FormatHandheldDateText(static_cast<int16_t>(value.year), value.month, value.day, value.hour,
+      return FormatOleDateText(static_cast<int16_t>(value.year), value.month, value.day, value.hour,
                                     value.minute, seconds);
     }
     case kFieldTime: {
@@ -213,7 +213,7 @@ std::string CPdbTableFile::ValueText(uint32_t recordOffset, int16_t field, Value
       int month = 0;
       int day = 0;
       ReadDate(year, month, day);
-      return FormatHandheldDateText(year, month, day);
+      return FormatOleDateText(year, month, day);
     }
     case kFieldInt8:
       return Printf("%d", static_cast<int>(static_cast<int8_t>(ReadByte())));

@@ -15,6 +15,9 @@ int RunDump(const Arguments& arguments, CommandIo& io);
 // string FILE ID [--raw]: one text looked up as the program does.
 int RunString(const Arguments& arguments, CommandIo& io);
 
+// export SOURCE (--table NAME | --sql QUERY) -o FILE.pdb [...]: a desktop
+// table or query result turned into a handheld table database.
+int RunExport(const Arguments& arguments, CommandIo& io);
 // show FILE [--transfer]: a table database as our reader sees it: fields,
 // source information, rows as CSV of the display (or transfer) texts.
 int RunShow(const Arguments& arguments, CommandIo& io);

@@ -10,13 +10,17 @@ int RunCommand(const Arguments& arguments, CommandIo& io) {
       {"dump", RunDump},
       {"string", RunString},
       {"show", RunShow},
+      {"export", RunExport},
   };
   static const char* kUsage =
       "usage: tavrin-cli COMMAND [ARGUMENTS]\n"
       "commands:\n"
       "  dump FILE               header and record list of a handheld database\n"
       "  string FILE ID [--raw]  one text of a string database\n"
-      "  show FILE [--transfer]  fields, source and rows (CSV) of a table database\n";
+      "  show FILE [--transfer]  fields, source and rows (CSV) of a table database\n"
+      "  export SOURCE (--table NAME | --sql QUERY) -o FILE.pdb [--name NAME] [--edition 0-4]\n"
+      "         [--user USER] [--password-stdin]\n"
+      "                          a desktop table as a handheld table database\n";
   if (arguments.empty()) {
     io.err += kUsage;
     return 2;

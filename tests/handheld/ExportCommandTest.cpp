@@ -1,0 +1,210 @@
+// tavrin-cli export and show through the real SQLite ODBC driver: the
+// built-in sample round trip, the editions, the query options and the
+// failures the program would report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "container/ByteOrder.h"
+#include "desktop/app/core/Edition.h"
+#include "desktop/app/core/ResourceStrings.h"
+#include "desktop/handheld/PdbTableFile.h"
+#include "tests/handheld/CliSupport.h"
+#include "tests/handheld/TestSupport.h"
+
+namespace tavrin {
+namespace {
+
+using test::RunCli;
+
+std::string Res(uint16_t id) { return LoadResourceString(test::StageDir(), id, true) + "\n"; }
+
+class ExportCommandTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string sample = test::StageDir() + "/sample/Sample.db";
+    if (!std::filesystem::exists(sample)) return;
+    test::AddUserDataSource("HandheldSample", "Driver=SQLite3\nDatabase=" + sample + "\n");
+  }
+  void SetUp() override {
+    if (!std::filesystem::exists(test::StageDir() + "/sample/Sample.db") ||
+        !std::filesystem::exists(test::StageDir() + "/tavrin-cli"))
+      GTEST_SKIP() << "the staged tavrin-cli and sample database are not built";
+    folder_ = test::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  std::string Out(const std::string& name) const { return folder_ + "/" + name; }
+
+  // The sample's rows as the sqlite3 client prints them: CSV, NULL as a
+  // marker of its own.
+  std::vector<std::vector<std::string>> SourceRows(const std::string& columns) {
+    const test::CommandResult rows = test::RunProgram(
+        {"sqlite3", "-csv", "-nullvalue", "<NULL>", test::StageDir() + "/sample/Sample.db",
+         "SELECT " + columns + " FROM Products ORDER BY rowid"});
+    EXPECT_EQ(rows.exitCode, 0) << rows.err;
+    return test::ParseCsv(rows.out);
+  }
+
+  std::string folder_;
+};
+
+const char* kSampleColumns = "Id, Code, Shelf, InStock, Name, Notes, Price, Weight, Rating, Added, OpensAt, Updated";
+
+TEST_F(ExportCommandTest, TheSampleComesBackValueForValueThroughShowTransfer) {
+  for (const char* edition : {"2", "3", "4"}) {
+    const std::string out = Out(std::string("products") + edition + ".pdb");
+    const test::CommandResult exported =
+        RunCli({"export", "dsn:HandheldSample", "--table", "Products", "-o", out, "--edition", edition});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    // The BIGINT barcode is left out, which makes the plain select-all kind 1.
+    EXPECT_EQ(exported.out, "wrote " + out + ": 5 records, 12 fields, source kind 1\n");
+    EXPECT_EQ(exported.err, "");
+    test::ExpectIndependentReaderAgrees(out);
+
+    const test::CommandResult shown = RunCli({"show", "--transfer", out});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("source: HandheldSample\ntable: Products\nkind: 1\n"), std::string::npos) << shown.out;
+    const std::vector<int> codes = test::ShowFieldCodes(shown.out);
+    // Floating-point columns are carried as the driver's text in edition 2.
+    const std::vector<int> expectedCodes = edition == std::string("2")
+                                               ? std::vector<int>{4, 5, 14, 10, 1, 1, 1, 1, 1, 8, 7, 6}
+                                               : std::vector<int>{4, 5, 14, 10, 1, 1, 2, 2, 2, 8, 7, 6};
+    EXPECT_EQ(codes, expectedCodes);
+    const auto rows = test::ShowRows(shown.out);
+    const auto source = SourceRows(kSampleColumns);
+    ASSERT_EQ(rows.size(), source.size() + 1) << shown.out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Id", "Code", "Shelf", "InStock", "Name", "Notes", "Price", "Weight",
+                                                 "Rating", "Added", "OpensAt", "Updated"}));
+    for (size_t row = 0; row < source.size(); ++row) {
+      ASSERT_EQ(rows[row + 1].size(), codes.size());
+      for (size_t column = 0; column < codes.size(); ++column) {
+        const std::string& value = source[row][column];
+        const bool isNull = value == "<NULL>";
+        // In edition 2 a number carried as text is compared as a number.
+        const int code = codes[column] == 1 && expectedCodes[column] == 1 && column >= 6 && column <= 8 ? 2
+                                                                                                     : codes[column];
+        EXPECT_EQ(test::CompareTransferText(code, isNull ? "" : value, isNull, rows[row + 1][column]), "")
+            << "edition " << edition << ", row " << row << ", column " << rows[0][column];
+      }
+    }
+  }
+}
+
+TEST_F(ExportCommandTest, TheDefaultEditionIsTheStagedEditionLibrarys) {
+  const std::string out = Out("default.pdb");
+  const test::CommandResult exported = RunCli({"export", "dsn:HandheldSample", "--table", "Products", "-o", out});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const std::vector<uint8_t> file = test::ReadFileBytes(out);
+  const uint32_t fieldTable = GetUInt32BE(file.data() + 52);
+  const bool textForm = ReadEdition(test::StageDir()) <= 1;
+  const std::string text = "Id:4:Code:5:Shelf:14:InStock:10:Name:1:Notes:1:Price:2:Weight:2:Rating:2:Added:8:OpensAt:7:Updated:";
+  const std::string start(file.begin() + fieldTable, file.begin() + fieldTable + static_cast<long>(text.size()));
+  EXPECT_EQ(start == text, textForm);
+}
+
+TEST_F(ExportCommandTest, EditionsZeroAndOneWriteTheTextFormThatOurReaderRefuses) {
+  const std::string out = Out("palm.pdb");
+  const test::CommandResult exported =
+      RunCli({"export", "dsn:HandheldSample", "--table", "Products", "-o", out, "--edition", "1"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const std::vector<uint8_t> file = test::ReadFileBytes(out);
+  const std::string text =
+      "Id:4:Code:5:Shelf:14:InStock:10:Name:1:Notes:1:Price:2:Weight:2:Rating:2:Added:8:OpensAt:7:Updated:15";
+  ASSERT_GT(file.size(), 78u + 40u + text.size());
+  EXPECT_EQ(std::string(file.begin() + 118, file.begin() + 118 + static_cast<long>(text.size()) + 1),
+            text + std::string(1, '\0'));
+  test::ExpectIndependentReaderAgrees(out);
+  const test::CommandResult shown = RunCli({"show", out});
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_NE(shown.out.find("fields: 0\n"), std::string::npos);
+  EXPECT_NE(shown.err.find("no field table"), std::string::npos);
+}
+
+TEST_F(ExportCommandTest, QueryOptionsAndTheKindsTheyGive) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string line;  // after "wrote FILE: "
+    std::string table; // the table name in the source block
+  } cases[] = {
+      {{"--sql", "Select * from \"Products\" Where Id > 2", "--table", "Products"}, "3 records, 12 fields, source kind 3",
+       "Products"},
+      {{"--sql", "select Id, Name from Products", "--name", "Short"}, "5 records, 2 fields, source kind 0", ""},
+      {{"--sql", "  select * from Products order by Id desc", "--table", "Products"},
+       "5 records, 12 fields, source kind 2", "Products"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Out("query.pdb");
+    std::vector<std::string> arguments = {"export", "dsn:HandheldSample", "-o", out, "--edition", "3"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const test::CommandResult exported = RunCli(arguments);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, "wrote " + out + ": " + c.line + "\n");
+    CPdbTableFile file;
+    ASSERT_TRUE(file.Open(out));
+    EXPECT_EQ(file.ReadSourceBlock().information.tableName, c.table);
+    test::ExpectIndependentReaderAgrees(out);
+  }
+}
+
+TEST_F(ExportCommandTest, FailuresReportWhatTheProgramWouldAndLeaveTheTargetAlone) {
+  const std::string out = Out("kept.pdb");
+  test::WriteFileBytes(out, test::TextBytes("previous"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;  // exact report, or empty for "some report"
+  } cases[] = {
+      {{"export", "dsn:HandheldSample", "--sql", "select Id from Products", "-o", out}, Res(1009)},
+      {{"export", "dsn:HandheldSample", "--sql", "delete from Products", "--table", "Products", "-o", out}, Res(1006)},
+      {{"export", "dsn:HandheldSample", "--sql", "", "--table", "Products", "-o", out}, Res(1007)},
+      {{"export", folder_ + "/notes.doc", "--table", "notes", "-o", out}, Res(1004)},
+      {{"export", "dsn:HandheldSample", "--table", "NoSuchTable", "-o", out}, ""},
+      {{"export", "dsn:NoSuchSource", "--table", "Products", "-o", out}, ""},
+  };
+  for (const Case& c : cases) {
+    const test::CommandResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 1) << c.arguments[1] << " " << c.arguments[3];
+    EXPECT_EQ(result.out, "");
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_GT(c.err.size(), 1u) << "the string table has no text for this report";
+    } else {
+      EXPECT_GT(result.err.size(), 10u) << c.arguments[3];
+    }
+    EXPECT_EQ(test::ReadFileBytes(out), test::TextBytes("previous"));
+  }
+  const test::CommandResult noSource = RunCli({"export", "dsn:NoSuchSource", "--table", "Products", "-o", out});
+  EXPECT_EQ(noSource.err.rfind("Failed to connect to database.", 0), 0u) << noSource.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+  // Usage errors.
+  EXPECT_EQ(RunCli({"export", "dsn:HandheldSample", "-o", out}).exitCode, 2);
+  EXPECT_EQ(RunCli({"export", "dsn:HandheldSample", "--table", "Products"}).exitCode, 2);
+  EXPECT_EQ(RunCli({"export", "dsn:HandheldSample", "--table", "Products", "-o", out, "--edition", "5"}).exitCode, 2);
+}
+
+TEST_F(ExportCommandTest, LongTableNamesAndMoreThan65535Rows) {
+  const std::string database = folder_ + "/big.db";
+  const std::string longName(40, 'L');
+  const test::CommandResult made = test::RunProgram(
+      {"sqlite3", database,
+       "CREATE TABLE " + longName + " (Id INTEGER, Label VARCHAR(10));"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65600) "
+       "INSERT INTO " + longName + " SELECT i, 'row ' || i FROM n;"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  test::AddUserDataSource("HandheldBig", "Driver=SQLite3\nDatabase=" + database + "\n");
+  const std::string out = Out("big.pdb");
+  const test::CommandResult exported =
+      RunCli({"export", "dsn:HandheldBig", "--table", longName, "-o", out, "--edition", "3"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(exported.out, "wrote " + out + ": 65535 records, 2 fields, source kind 4\n");
+  EXPECT_NE(exported.err.find(Res(1015)), std::string::npos) << exported.err;
+  EXPECT_NE(exported.err.find("exported 65535 of 65535 rows"), std::string::npos) << exported.err;
+  CPdbTableFile file;
+  ASSERT_TRUE(file.Open(out));
+  EXPECT_EQ(file.GetDatabaseName(), longName.substr(0, 31));
+  EXPECT_EQ(file.ReadSourceBlock().information.tableName, longName.substr(0, 31));
+  ASSERT_TRUE(file.SelectRow(65534));
+  EXPECT_EQ(file.GetValueText(0, 1), "row 65535");
+  test::ExpectIndependentReaderAgrees(out);
+}
+
+}  // namespace
+}  // namespace tavrin
