@@ -288,7 +288,12 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
     return SQL_ERROR;
   }
   bool more = cs.rc == SQL_SUCCESS_WITH_INFO && std::strcmp(cs.state, "01004") == 0;
-  stmt->getDataOffset = more ? offset : static_cast<std::size_t>(-1);
+  // Character and binary data come in pieces and end with SQL_NO_DATA; a
+  // fixed-size value can be read again.
+  SQLSMALLINT cType = TargetType == SQL_C_DEFAULT ? DefaultCType(stmt->result.Column(ColumnNumber - 1).type) : TargetType;
+  bool piecewise = cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
+  if (piecewise) stmt->getDataOffset = more ? offset : static_cast<std::size_t>(-1);
+  else stmt->getDataColumn = 0;
   if (cs.rc == SQL_SUCCESS_WITH_INFO) stmt->Error(cs.state, cs.message);
   return cs.rc;
 }

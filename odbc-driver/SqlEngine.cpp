@@ -103,6 +103,10 @@ int CSqlEngine::Authorize(void* p, int action, const char* a, const char*, const
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {
+      if (a && std::strncmp(a, "sqlite_", 7) == 0) {
+        self->denied_ = "this kind of statement is not supported: tables, views and indexes cannot be created, changed or dropped";
+        return SQLITE_DENY;
+      }
       const TableEntry* t = a ? self->provider_->Find(a) : nullptr;
       if (!t) {
         self->denied_ = std::string("the table '") + (a ? a : "") + "' cannot be changed";

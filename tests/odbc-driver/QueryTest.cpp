@@ -1,0 +1,268 @@
+// Queries over dBase tables: declared types as the driver describes them,
+// joins and the nested count, scrolling, conversions and diagnostics.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "OdbcTestSupport.h"
+
+namespace tavrin::test {
+namespace {
+
+class DbaseQuery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = FreshFolder("query");
+    WriteFile(folder_ / "orders.dbf",
+              MakeDbf({{"ID", 'N', 5}, {"CUSTOMER", 'C', 20}, {"AMOUNT", 'N', 10, 2}, {"RATE", 'F', 12, 4},
+                       {"ORDERED", 'D', 8}, {"PAID", 'L', 1}, {"BIGNUM", 'N', 12}, {"NOTE", 'M', 10}},
+                      {{"    1", "Ann", "     12.50", "      0.2500", "20040517", "T", "123456789012", "         1"},
+                       {"    2", "Bob", "    100.00", "      1.5000", "19991231", "F", "           7", "          "},
+                       {"    3", "Ann", "      7.25", "            ", "        ", "?", "            ", "         2"},
+                       {"    4", "Gone", "      1.00", "            ", "        ", "F", "            ", "          "}},
+                      0x83, 0x03, {false, false, false, true}));
+    WriteFile(folder_ / "orders.dbt", MakeDbt({"first memo", "second\r\nmemo"}));
+    WriteFile(folder_ / "customers.dbf",
+              MakeDbf({{"NAME", 'C', 20}, {"TOWN", 'C', 15}}, {{"Ann", "Ely"}, {"Bob", "Wells"}, {"Cy", "Bath"}}));
+    ASSERT_TRUE(SQL_SUCCEEDED(conn_.Open(kDbaseDriver, folder_.string()))) << conn_.LastDiag().message;
+  }
+  std::filesystem::path folder_;
+  Connection conn_;
+};
+
+TEST_F(DbaseQuery, ColumnsAreDescribedWithTheirSourceTypes) {
+  struct Expected {
+    const char* name;
+    SQLSMALLINT type;
+    SQLULEN size;
+    SQLSMALLINT decimals;
+  };
+  const Expected expected[] = {
+      {"ID", SQL_INTEGER, 10, 0},          {"CUSTOMER", SQL_VARCHAR, 20, 0},       {"AMOUNT", SQL_NUMERIC, 10, 2},
+      {"RATE", SQL_DOUBLE, 15, 0},         {"ORDERED", SQL_TYPE_DATE, 10, 0},      {"PAID", SQL_BIT, 1, 0},
+      {"BIGNUM", SQL_NUMERIC, 12, 0},      {"NOTE", SQL_LONGVARCHAR, 1073741823, 0},
+  };
+  Statement s(conn_);
+  ASSERT_TRUE(SQL_SUCCEEDED(s.Exec("SELECT * FROM orders")));
+  ASSERT_EQ(s.ColumnCount(), 8);
+  for (SQLUSMALLINT i = 0; i < 8; ++i) {
+    SQLCHAR name[64];
+    SQLSMALLINT length, type, decimals, nullable;
+    SQLULEN size;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(s.h(), i + 1, name, sizeof name, &length, &type, &size, &decimals, &nullable)));
+    EXPECT_STREQ(reinterpret_cast<char*>(name), expected[i].name);
+    EXPECT_EQ(type, expected[i].type) << expected[i].name;
+    EXPECT_EQ(size, expected[i].size) << expected[i].name;
+    EXPECT_EQ(decimals, expected[i].decimals) << expected[i].name;
+  }
+  // The catalog gives the same types.
+  Statement cols(conn_);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLColumns(cols.h(), nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, nullptr, 0)));
+  auto rows = cols.FetchAll();
+  ASSERT_EQ(rows.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(*rows[i][3], expected[i].name);
+    EXPECT_EQ(*rows[i][4], std::to_string(expected[i].type)) << expected[i].name;
+    EXPECT_EQ(*rows[i][6], std::to_string(expected[i].size)) << expected[i].name;
+  }
+}
+
+TEST_F(DbaseQuery, ValuesAsTextLeaveOutDeletedRecordsAndKeepNulls) {
+  auto rows = Query(conn_, "SELECT ID, CUSTOMER, AMOUNT, RATE, ORDERED, PAID, BIGNUM, NOTE FROM orders ORDER BY ID");
+  ASSERT_EQ(rows.size(), 3u);
+  auto v = [&](std::size_t r, std::size_t c) { return rows[r][c].value_or("<null>"); };
+  EXPECT_EQ(v(0, 0), "1");
+  EXPECT_EQ(v(0, 1), "Ann");
+  EXPECT_EQ(v(0, 2), "12.50");
+  EXPECT_EQ(v(0, 3), "0.25");
+  EXPECT_EQ(v(0, 4), "2004-05-17");
+  EXPECT_EQ(v(0, 5), "1");
+  EXPECT_EQ(v(0, 6), "123456789012");
+  EXPECT_EQ(v(0, 7), "first memo");
+  EXPECT_EQ(v(1, 2), "100.00");
+  EXPECT_EQ(v(1, 5), "0");
+  EXPECT_EQ(v(1, 7), "<null>");
+  EXPECT_EQ(v(2, 3), "<null>");
+  EXPECT_EQ(v(2, 4), "<null>");
+  EXPECT_EQ(v(2, 5), "<null>");
+  EXPECT_EQ(v(2, 7), "second\r\nmemo");
+}
+
+TEST_F(DbaseQuery, JoinsGroupingOrderingAndTheNestedCount) {
+  auto joined = Query(conn_,
+                      "SELECT c.TOWN, SUM(o.AMOUNT) AS total FROM orders o JOIN customers c ON c.NAME = o.CUSTOMER "
+                      "GROUP BY c.TOWN ORDER BY total DESC");
+  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_EQ(*joined[0][0], "Wells");
+  EXPECT_EQ(*joined[0][1], "100");
+  EXPECT_EQ(*joined[1][0], "Ely");
+  EXPECT_EQ(*joined[1][1], "19.75");
+
+  Statement s(conn_);
+  ASSERT_EQ(s.Exec("SELECT COUNT(*) FROM (Select * from \"orders\" where AMOUNT > 10) SQLRecordCountTb"), SQL_SUCCESS);
+  SQLINTEGER count = -1;
+  SQLLEN indicator = 0;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLBindCol(s.h(), 1, SQL_C_SLONG, &count, 0, &indicator)));
+  ASSERT_EQ(SQLFetch(s.h()), SQL_SUCCESS);
+  EXPECT_EQ(count, 2);
+  SQLSMALLINT type = 0;
+  SQLDescribeCol(s.h(), 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
+  EXPECT_EQ(type, SQL_INTEGER);
+}
+
+TEST_F(DbaseQuery, StaticCursorScrollsToAnyRow) {
+  Statement s(conn_);
+  EXPECT_EQ(SQLSetStmtAttr(s.h(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), 0), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(s.LastDiag().state, "01S02");
+  EXPECT_EQ(SQLSetStmtAttr(s.h(), SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0), SQL_SUCCESS);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(s.h(), (SQLCHAR*)"SELECT ID FROM orders ORDER BY ID", SQL_NTS)));
+  ASSERT_EQ(SQLExecute(s.h()), SQL_SUCCESS);
+  SQLINTEGER id = 0;
+  SQLLEN indicator = 0;
+  SQLBindCol(s.h(), 1, SQL_C_SLONG, &id, 0, &indicator);
+  struct Step {
+    SQLSMALLINT orientation;
+    SQLLEN offset;
+    SQLRETURN rc;
+    SQLINTEGER id;
+  };
+  const Step steps[] = {
+      {SQL_FETCH_ABSOLUTE, 3, SQL_SUCCESS, 3}, {SQL_FETCH_ABSOLUTE, 1, SQL_SUCCESS, 1}, {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 2},
+      {SQL_FETCH_LAST, 0, SQL_SUCCESS, 3},     {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 2},    {SQL_FETCH_RELATIVE, -1, SQL_SUCCESS, 1},
+      {SQL_FETCH_ABSOLUTE, -1, SQL_SUCCESS, 3}, {SQL_FETCH_FIRST, 0, SQL_SUCCESS, 1},   {SQL_FETCH_ABSOLUTE, 4, SQL_NO_DATA, 0},
+      {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 3},    {SQL_FETCH_ABSOLUTE, 0, SQL_NO_DATA, 0}, {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 1},
+  };
+  for (const Step& step : steps) {
+    id = 0;
+    SQLRETURN rc = SQLFetchScroll(s.h(), step.orientation, step.offset);
+    EXPECT_EQ(rc, step.rc) << "orientation " << step.orientation << " offset " << step.offset;
+    if (rc == SQL_SUCCESS) {
+      EXPECT_EQ(id, step.id) << "orientation " << step.orientation << " offset " << step.offset;
+    }
+  }
+  SQLLEN rowCount = 0;
+  SQLRowCount(s.h(), &rowCount);
+  EXPECT_EQ(rowCount, 3);
+}
+
+TEST_F(DbaseQuery, GetDataConvertsToTheBoundCTypes) {
+  Statement s(conn_);
+  ASSERT_TRUE(SQL_SUCCEEDED(s.Exec("SELECT ID, AMOUNT, RATE, ORDERED, PAID, CUSTOMER FROM orders WHERE ID = 1")));
+  ASSERT_EQ(SQLFetch(s.h()), SQL_SUCCESS);
+  SQLLEN len = 0;
+  signed char tiny = 0;
+  ASSERT_EQ(SQLGetData(s.h(), 1, SQL_C_STINYINT, &tiny, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(tiny, 1);
+  unsigned short us = 0;
+  ASSERT_EQ(SQLGetData(s.h(), 1, SQL_C_USHORT, &us, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(us, 1);
+  SQLUINTEGER ul = 0;
+  ASSERT_EQ(SQLGetData(s.h(), 1, SQL_C_ULONG, &ul, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(ul, 1u);
+  double d = 0;
+  ASSERT_EQ(SQLGetData(s.h(), 2, SQL_C_DOUBLE, &d, 0, &len), SQL_SUCCESS);
+  EXPECT_DOUBLE_EQ(d, 12.5);
+  float f = 0;
+  ASSERT_EQ(SQLGetData(s.h(), 3, SQL_C_FLOAT, &f, 0, &len), SQL_SUCCESS);
+  EXPECT_FLOAT_EQ(f, 0.25f);
+  SQLSMALLINT shortAmount = 0;
+  EXPECT_EQ(SQLGetData(s.h(), 2, SQL_C_SSHORT, &shortAmount, 0, &len), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(s.LastDiag().state, "01S07");
+  EXPECT_EQ(shortAmount, 12);
+  SQL_DATE_STRUCT date {};
+  ASSERT_EQ(SQLGetData(s.h(), 4, SQL_C_TYPE_DATE, &date, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(date.year, 2004);
+  EXPECT_EQ(date.month, 5);
+  EXPECT_EQ(date.day, 17);
+  SQL_TIMESTAMP_STRUCT ts {};
+  ASSERT_EQ(SQLGetData(s.h(), 4, SQL_C_TYPE_TIMESTAMP, &ts, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(ts.year, 2004);
+  EXPECT_EQ(ts.hour, 0);
+  SQL_DATE_STRUCT oldDate {};
+  ASSERT_EQ(SQLGetData(s.h(), 4, SQL_C_DATE, &oldDate, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(oldDate.day, 17);
+  unsigned char bit = 9;
+  ASSERT_EQ(SQLGetData(s.h(), 5, SQL_C_BIT, &bit, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(bit, 1);
+  SQLINTEGER notNumber = 0;
+  EXPECT_EQ(SQLGetData(s.h(), 6, SQL_C_SLONG, &notNumber, 0, &len), SQL_ERROR);
+  EXPECT_EQ(s.LastDiag().state, "22018");
+  // SQL_C_DEFAULT follows the column's type: a date arrives as a date structure.
+  SQL_DATE_STRUCT byDefault {};
+  ASSERT_EQ(SQLGetData(s.h(), 4, SQL_C_DEFAULT, &byDefault, sizeof byDefault, &len), SQL_SUCCESS);
+  EXPECT_EQ(byDefault.month, 5);
+  // Character data in pieces: 01004 until the last piece, then no more data.
+  char piece[3];
+  std::string whole;
+  SQLRETURN rc;
+  while ((rc = SQLGetData(s.h(), 6, SQL_C_CHAR, piece, sizeof piece, &len)) != SQL_NO_DATA) {
+    ASSERT_TRUE(SQL_SUCCEEDED(rc));
+    whole += piece;
+    if (rc == SQL_SUCCESS) {
+      EXPECT_EQ(SQLGetData(s.h(), 6, SQL_C_CHAR, piece, sizeof piece, &len), SQL_NO_DATA);
+      break;
+    }
+    EXPECT_EQ(s.LastDiag().state, "01004");
+  }
+  EXPECT_EQ(whole, "Ann");
+  SQL_NUMERIC_STRUCT numeric {};
+  ASSERT_EQ(SQLGetData(s.h(), 2, SQL_C_NUMERIC, &numeric, sizeof numeric, &len), SQL_SUCCESS);
+  EXPECT_EQ(numeric.scale, 2);
+  EXPECT_EQ(numeric.sign, 1);
+  EXPECT_EQ(numeric.val[0] | (numeric.val[1] << 8), 1250);
+}
+
+TEST_F(DbaseQuery, ParametersAndRowCount) {
+  Statement s(conn_);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(s.h(), (SQLCHAR*)"SELECT ID FROM orders WHERE CUSTOMER = ? AND AMOUNT > ?", SQL_NTS)));
+  char name[] = "Ann";
+  SQLLEN nameLength = SQL_NTS;
+  double minimum = 10;
+  SQLBindParameter(s.h(), 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, name, sizeof name, &nameLength);
+  SQLBindParameter(s.h(), 2, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &minimum, 0, nullptr);
+  ASSERT_EQ(SQLExecute(s.h()), SQL_SUCCESS);
+  auto rows = s.FetchAll();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(*rows[0][0], "1");
+  minimum = 5;
+  SQLFreeStmt(s.h(), SQL_CLOSE);
+  ASSERT_EQ(SQLExecute(s.h()), SQL_SUCCESS);
+  EXPECT_EQ(s.FetchAll().size(), 2u);
+}
+
+TEST_F(DbaseQuery, DiagnosticsUseStandardStatesAndNameTheObject) {
+  struct Case {
+    const char* sql;
+    const char* state;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM \"CUSTOMERSLIST\"", "42S02", "could not find the object 'CUSTOMERSLIST'"},
+      {"SELECT * FROM orders o JOIN nowhere n ON 1=1", "42S02", "not find the object 'nowhere'"},
+      {"SELEKT * FROM orders", "42000", "syntax"},
+      {"SELECT NOSUCH FROM orders", "42S22", "NOSUCH"},
+      {"CREATE TABLE x (a INTEGER)", "42000", "not supported"},
+  };
+  for (const Case& c : cases) {
+    Statement s(conn_);
+    EXPECT_EQ(s.Exec(c.sql), SQL_ERROR) << c.sql;
+    Diag d = s.LastDiag();
+    EXPECT_EQ(d.state, c.state) << c.sql << ": " << d.message;
+    EXPECT_NE(d.message.find(c.words), std::string::npos) << c.sql << ": " << d.message;
+  }
+}
+
+TEST(DbaseCodePages, LanguageDriverDecidesTheCodePage) {
+  auto folder = FreshFolder("codepages");
+  WriteFile(folder / "dos.dbf", MakeDbf({{"NAME", 'C', 10}}, {{"M\x81ller"}}, 0x03, 0x01));      // code page 437
+  WriteFile(folder / "win.dbf", MakeDbf({{"NAME", 'C', 10}}, {{"M\xFCller"}}, 0x03, 0x03));      // 1252
+  WriteFile(folder / "ru.dbf", MakeDbf({{"NAME", 'C', 10}}, {{"\xCC\xE8\xF0"}}, 0x03, 0xC9));    // 1251
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  EXPECT_EQ(*Query(c, "SELECT NAME FROM dos")[0][0], "M\xC3\xBCller");
+  EXPECT_EQ(*Query(c, "SELECT NAME FROM win")[0][0], "M\xC3\xBCller");
+  EXPECT_EQ(*Query(c, "SELECT NAME FROM ru")[0][0], "\xD0\x9C\xD0\xB8\xD1\x80");
+}
+
+}  // namespace
+}  // namespace tavrin::test
