@@ -7,6 +7,21 @@ set(TAVRIN_TEST_ENV_DIR ${CMAKE_BINARY_DIR}/test-env)
 set(TAVRIN_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)
 file(MAKE_DIRECTORY ${TAVRIN_TEST_ENV_DIR})
 
+# In a sanitizer build, our shared libraries (the ODBC driver, stand-ins)
+# need the sanitizer runtimes loaded first. A test that starts an outside,
+# uninstrumented program which loads them (isql, a server, a script) sets
+# LD_PRELOAD to TAVRIN_SANITIZER_PRELOAD for that child only.
+set(TAVRIN_SANITIZER_PRELOAD "")
+if(TAVRIN_SANITIZE)
+  foreach(runtime libasan.so libubsan.so)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(path "${path}" REALPATH)
+    list(APPEND TAVRIN_SANITIZER_PRELOAD "${path}")
+  endforeach()
+  string(REPLACE ";" ":" TAVRIN_SANITIZER_PRELOAD "${TAVRIN_SANITIZER_PRELOAD}")
+endif()
+
 # tavrin_add_gtest(NAME name SOURCES ... LIBS ... [TIMEOUT s] [SERVERS])
 # SERVERS: the test needs the MariaDB and PostgreSQL servers that the harness
 # fixture starts once per run.
@@ -36,6 +51,7 @@ function(tavrin_add_gtest)
     "TAVRIN_TEST_ENV_DIR=${TAVRIN_TEST_ENV_DIR}"
     "TAVRIN_FIXTURES=${TAVRIN_FIXTURES_DIR}"
     "ASAN_OPTIONS=detect_leaks=0"
+    "TAVRIN_SANITIZER_PRELOAD=${TAVRIN_SANITIZER_PRELOAD}"
     ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_SERVERS)
