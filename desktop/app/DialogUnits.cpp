@@ -1,5 +1,6 @@
 #include "desktop/app/DialogUnits.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 
 namespace tavrin {
@@ -34,6 +35,17 @@ QFont TemplateFont(int pointSize, const char* family) {
   QFont font(QString::fromLatin1(family));
   font.setPointSize(pointSize);
   font.setStyleHint(QFont::SansSerif);
+  if (QFontInfo(font).family().compare(QString::fromLatin1(family), Qt::CaseInsensitive) == 0) return font;
+  // A look-alike is usually wider than the template's font; the window's
+  // pixel layout expects the template font's units (Tahoma 8: 6 x 13 at 96
+  // dots an inch), so take the largest size that does not exceed them.
+  const int wantX = (6 * pointSize + 4) / 8;
+  const int wantY = (13 * pointSize + 4) / 8;
+  for (int pixels = (pointSize * 4 + 2) / 3; pixels >= 7; --pixels) {
+    font.setPixelSize(pixels);
+    const CDialogUnits units(font);
+    if (units.BaseX() <= wantX && units.BaseY() <= wantY + 1) break;
+  }
   return font;
 }
 

@@ -277,7 +277,10 @@ bool CEditableListCtrl::BeginEdit(int row, int column) {
   QRect r = CellRect(row, column);
   QWidget* editor = nullptr;
   if (column <= 2) {
-    const int selection = column == 0 ? RowFirstChoice(editedRowValue_)
+    // The direction list shows descending (1036) first and ascending (1037)
+    // second, so its index is the reverse of the direction code.
+    const int selection = column == 0 ? (orderMode_ ? (RowFirstChoice(editedRowValue_) != 0 ? 0 : 1)
+                                                    : RowFirstChoice(editedRowValue_))
                           : column == 1 ? RowField(editedRowValue_)
                                         : RowComparison(editedRowValue_);
     auto* combo = new CListCellCombo(this, row, column, ChoicesOfColumn(column), selection);
@@ -326,7 +329,10 @@ void CEditableListCtrl::EndEdit(int row, int column, const std::optional<QString
   if (item) {
     uint32_t value = editedRowValue_;
     if (selectedIndex >= 0) {
-      if (column == 0) value = (value & ~0xFFu) | static_cast<uint8_t>(selectedIndex);
+      if (column == 0) {
+        const uint8_t choice = orderMode_ ? (selectedIndex == 0 ? 1 : 0) : static_cast<uint8_t>(selectedIndex);
+        value = (value & ~0xFFu) | choice;
+      }
       if (column == 1) value = (value & 0xFFFFu) | (static_cast<uint32_t>(static_cast<uint16_t>(selectedIndex)) << 16);
       if (column == 2) value = (value & ~0xFF00u) | (static_cast<uint32_t>(static_cast<uint8_t>(selectedIndex)) << 8);
     }
