@@ -164,8 +164,8 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
       fileType == kSourceNamedDataSource && COdbcConnection::IsFoxProDataSource(connection.GetConnectText());
   GenerationHooks hooks;
   hooks.showMessage = [&io](const std::string& text) { io.err += Report(text); };
+  int32_t lastTenth = -1;
   if (reader.GetRowCount() >= kProgressFromRows) {
-    int32_t lastTenth = -1;
     hooks.progress = [&lastTenth](int32_t written, int32_t total) {
       const int32_t tenth = total > 0 ? static_cast<int32_t>(int64_t{written} * 10 / total) : 10;
       if (tenth == lastTenth) return;
