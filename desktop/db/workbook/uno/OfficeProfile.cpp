@@ -1,0 +1,134 @@
+#include "desktop/db/workbook/uno/OfficeProfile.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+namespace tavrin::office {
+namespace {
+
+// Settings every profile starts with.
+constexpr const char* kRegistry = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseLocking" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/RecoveryInfo"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
+// Idle profiles, every profile made and the offices still running. At exit
+// the offices are ended first, then their profiles removed.
+struct ProfileStore {
+  std::mutex lock;
+  std::vector<std::string> idle;
+  std::vector<std::string> all;
+  std::vector<pid_t> live;
+  ~ProfileStore() {
+    for (pid_t pid : live) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    std::error_code ignored;
+    for (const std::string& folder : all) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+ProfileStore& Store() {
+  static ProfileStore store;
+  return store;
+}
+
+std::string TempFolder() {
+  const char* tmp = getenv("TMPDIR");
+  if (tmp != nullptr && tmp[0] == '/') return tmp;
+  return "/tmp";
+}
+
+}  // namespace
+
+std::string FileUrl(const std::string& absolutePath) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : absolutePath) {
+    if (std::isalnum(c) != 0 || std::strchr("/-._~!$&'()*+,;=:@", c) != nullptr) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+bool COfficeProfile::Acquire(std::string& error) {
+  Release();
+  ProfileStore& store = Store();
+  {
+    std::lock_guard<std::mutex> guard(store.lock);
+    if (!store.idle.empty()) {
+      folder_ = store.idle.back();
+      store.idle.pop_back();
+      return true;
+    }
+  }
+  std::string pattern = TempFolder() + "/tavrin-office-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    error = "Cannot create a temporary office profile: " + std::string(std::strerror(errno));
+    return false;
+  }
+  std::error_code failed;
+  std::filesystem::create_directories(pattern + "/profile/user", failed);
+  std::filesystem::create_directories(pattern + "/scratch", failed);
+  std::ofstream registry(pattern + "/profile/user/registrymodifications.xcu");
+  registry << kRegistry;
+  registry.close();
+  if (failed || !registry) {
+    error = "Cannot write the temporary office profile in " + pattern;
+    std::filesystem::remove_all(pattern, failed);
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(store.lock);
+  store.all.push_back(pattern);
+  folder_ = pattern;
+  return true;
+}
+
+void COfficeProfile::Release() {
+  if (folder_.empty()) return;
+  ProfileStore& store = Store();
+  std::lock_guard<std::mutex> guard(store.lock);
+  store.idle.push_back(folder_);
+  folder_.clear();
+}
+
+void RegisterLiveOffice(pid_t pid) {
+  ProfileStore& store = Store();
+  std::lock_guard<std::mutex> guard(store.lock);
+  store.live.push_back(pid);
+}
+
+void UnregisterLiveOffice(pid_t pid) {
+  ProfileStore& store = Store();
+  std::lock_guard<std::mutex> guard(store.lock);
+  store.live.erase(std::remove(store.live.begin(), store.live.end(), pid), store.live.end());
+}
+
+std::string COfficeProfile::ProfileUrl() const { return FileUrl(folder_ + "/profile"); }
+
+}  // namespace tavrin::office

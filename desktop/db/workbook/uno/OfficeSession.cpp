@@ -1,0 +1,234 @@
+#include "desktop/db/workbook/uno/OfficeSession.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "desktop/db/workbook/uno/UnoText.h"
+
+#ifndef TAVRIN_OFFICE_PROGRAM_DIR
+#define TAVRIN_OFFICE_PROGRAM_DIR "/usr/lib/libreoffice/program"
+#endif
+
+namespace tavrin::office {
+namespace {
+
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+// The office asks to be started again once after it has set up a new
+// profile; that exit code is not a failure.
+constexpr int kRestartRequested = 81;
+constexpr int kMostRestarts = 3;
+// How long an office that was asked to quit may take before it is killed.
+constexpr int kQuitGraceMs = 10000;
+
+std::string OfficeProgram() {
+  const char* chosen = getenv("TAVRIN_OFFICE_PROGRAM");
+  if (chosen != nullptr && chosen[0] != '\0') return chosen;
+  return std::string(TAVRIN_OFFICE_PROGRAM_DIR) + "/soffice.bin";
+}
+
+// The UNO runtime of this process, set up once from the office's own
+// bootstrap file and kept until the program ends (never torn down: bridges
+// and their threads may still refer to it during exit).
+Reference<css::uno::XComponentContext> LocalContext(std::string& error) {
+  static std::mutex lock;
+  static Reference<css::uno::XComponentContext>* context = nullptr;
+  std::lock_guard<std::mutex> guard(lock);
+  if (context == nullptr) {
+    try {
+      const std::string program = FileUrl(TAVRIN_OFFICE_PROGRAM_DIR);
+      // The office's own start adds its API types (documents, sheets) to the
+      // runtime's base types; a client has to name them itself.
+      rtl::Bootstrap::set(FromUtf8("URE_MORE_TYPES"), FromUtf8("<" + program + "/types>*"));
+      const std::string ini = program + "/unorc";
+      context = new Reference<css::uno::XComponentContext>(
+          cppu::defaultBootstrap_InitialComponentContext(FromUtf8(ini)));
+    } catch (const css::uno::Exception& failure) {
+      error = "The UNO runtime cannot be started: " + ToUtf8(failure.Message);
+      return {};
+    } catch (...) {
+      error = "The UNO runtime cannot be started";
+      return {};
+    }
+  }
+  return *context;
+}
+
+std::string LastLines(const std::string& path) {
+  std::ifstream log(path);
+  std::string line;
+  std::string last;
+  while (std::getline(log, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+}  // namespace
+
+bool COfficeSession::Launch(std::string& error) {
+  static unsigned counter = 0;
+  pipeName_ = "tavrin_office_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+  const std::vector<std::string> arguments = {
+      "--headless",
+      "--invisible",
+      "--nologo",
+      "--norestore",
+      "--nodefault",
+      "--nolockcheck",
+      "-env:UserInstallation=" + profile_.ProfileUrl(),
+      "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
+  };
+  if (!process_.Start(OfficeProgram(), arguments, profile_.Folder() + "/office.log", error)) return false;
+  RegisterLiveOffice(process_.Pid());
+  return true;
+}
+
+bool COfficeSession::Start(int32_t timeoutMs, std::string& error) {
+  Stop();
+  const Reference<css::uno::XComponentContext> local = LocalContext(error);
+  if (!local.is()) return false;
+  if (!profile_.Acquire(error)) return false;
+  if (!Launch(error)) return false;
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int restarts = 0;
+  try {
+    const Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(local);
+    while (true) {
+      if (!process_.IsRunning()) {
+        const pid_t ended = process_.Pid();
+        UnregisterLiveOffice(ended);
+        if (process_.ExitCode() == kRestartRequested && restarts < kMostRestarts) {
+          ++restarts;
+          if (!Launch(error)) return false;
+          continue;
+        }
+        error = EndedText();
+        process_.Kill();
+        return false;
+      }
+      try {
+        const Reference<css::uno::XInterface> answer =
+            resolver->resolve(FromUtf8("uno:pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext"));
+        remote_.set(answer, UNO_QUERY_THROW);
+        break;
+      } catch (const css::connection::NoConnectException&) {
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error = "The office did not answer within " + std::to_string(timeoutMs / 1000) + " s";
+        Stop();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    desktop_ = css::frame::Desktop::create(remote_);
+  } catch (const css::uno::Exception& failure) {
+    error = process_.IsRunning() ? "The office cannot be reached: " + ToUtf8(failure.Message) : EndedText();
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+std::string COfficeSession::EndedText() {
+  if (process_.IsRunning()) return {};
+  std::string text = "The office ended unexpectedly (exit code " + std::to_string(process_.ExitCode()) + ")";
+  const std::string last = LastLines(profile_.Folder() + "/office.log");
+  if (!last.empty()) text += ": " + last;
+  return text;
+}
+
+void COfficeSession::Stop() {
+  for (COfficeDocument* document : std::set<COfficeDocument*>(documents_)) {
+    std::string ignored;
+    document->Close(false, ignored);
+    delete document;
+  }
+  documents_.clear();
+  if (desktop_.is() && process_.IsRunning()) {
+    try {
+      desktop_->terminate();
+    } catch (...) {
+      // The office may end before it answers; that is what was asked.
+    }
+  }
+  desktop_.clear();
+  remote_.clear();
+  const pid_t pid = process_.Pid();
+  if (pid != 0) {
+    if (!process_.WaitForExit(kQuitGraceMs)) process_.Kill();
+    process_.Kill();
+    UnregisterLiveOffice(pid);
+  }
+  profile_.Release();
+}
+
+std::string COfficeSession::ScratchFile(const char* extension) {
+  return profile_.ScratchFolder() + "/" + std::to_string(++scratchCounter_) + extension;
+}
+
+COfficeDocument* COfficeSession::Open(const std::string& path, bool readOnly, std::string& error) {
+  std::error_code failed;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+  if (failed || !std::filesystem::is_regular_file(absolute, failed)) {
+    error = "The workbook " + path + " does not exist";
+    return nullptr;
+  }
+  if (!desktop_.is()) {
+    error = "The office is not running";
+    return nullptr;
+  }
+  try {
+    css::uno::Sequence<css::beans::PropertyValue> properties(4);
+    css::beans::PropertyValue* property = properties.getArray();
+    property[0].Name = "Hidden";
+    property[0].Value <<= true;
+    property[1].Name = "ReadOnly";
+    property[1].Value <<= readOnly;
+    property[2].Name = "MacroExecutionMode";
+    property[2].Value <<= css::document::MacroExecMode::NEVER_EXECUTE;
+    property[3].Name = "UpdateDocMode";
+    property[3].Value <<= css::document::UpdateDocMode::NO_UPDATE;
+    const Reference<css::frame::XComponentLoader> loader(desktop_, UNO_QUERY_THROW);
+    const Reference<css::lang::XComponent> component = loader->loadComponentFromURL(
+        FromUtf8(FileUrl(absolute.string())), FromUtf8("_blank"), 0, properties);
+    if (!component.is()) {
+      error = "The office cannot open " + path;
+      return nullptr;
+    }
+    const Reference<css::sheet::XSpreadsheetDocument> spreadsheet(component, UNO_QUERY);
+    if (!spreadsheet.is()) {
+      const Reference<css::util::XCloseable> closeable(component, UNO_QUERY);
+      if (closeable.is()) closeable->close(true);
+      error = path + " is not a workbook";
+      return nullptr;
+    }
+    auto* document = new COfficeDocument(*this, component, spreadsheet);
+    documents_.insert(document);
+    return document;
+  } catch (const css::uno::Exception& failure) {
+    error = process_.IsRunning() ? "The office cannot open " + path + ": " + ToUtf8(failure.Message) : EndedText();
+    return nullptr;
+  }
+}
+
+}  // namespace tavrin::office
