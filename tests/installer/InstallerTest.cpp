@@ -12,6 +12,7 @@
 #include "platform/DesktopEntry.h"
 #include "platform/Prompt.h"
 #include "platform/Registry.h"
+#include "platform/qt/QtPrompt.h"
 #include "tests/installer/InstallerTestSupport.h"
 
 namespace tavrin {
@@ -319,6 +320,36 @@ TEST_F(InstallerTest, AfterInstallingTheListedFilesAreOpenedAndTheScriptRuns) {
   EXPECT_EQ(home_.Opened(), (std::vector<std::string>{(F / "UserGuide.html").string() + "|" + F.string(),
                                                        (F / "Resources.rs").string() + "|" + F.string()}));
   EXPECT_TRUE(Eventually([&] { return ReadText(F / "ran-in") == F.string() + "\n"; }));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::testing;
+
+// The program as it runs: real message boxes, the wizard shown modally.
+TEST(InstallerDialogs, WizardAndMessageBoxesOnTheScreen) {
+  EnsureApplication();
+  CTestHome home;
+  const fs::path W = home.root / "W";
+  WriteText(W / "Tavrin", "program");
+  WriteStringDatabase(W / "InstallerRes.rs", {{100, kKey}, {102, "MobileTavrin"}, {104, "Caption"},
+                                              {10, "2"}, {501, "Tavrin"}, {502, "Missing.txt"},
+                                              {303, "Could not copy: "}, {305, "Shortcuts?"}, {311, "Failed."}});
+  CQtPrompt prompt;
+  CPromptGuard guard(prompt);
+  CInstallerApp app(W.string());
+  CInstallWizard wizard(app);
+  CDialogAnswerer answerer;
+  EXPECT_EQ(wizard.exec(), QDialog::Accepted);
+  EXPECT_EQ(answerer.messages,
+            (std::vector<std::string>{"Mobile Tavrin: Could not copy: Missing.txt",
+                                      "Mobile Tavrin: Could not copy: File Transfer", "Mobile Tavrin: Shortcuts?",
+                                      "Mobile Tavrin: Failed."}));
+  EXPECT_EQ(ReadText(home.home / ".local/opt/MobileTavrin/Tavrin"), "program");
 }
 
 }  // namespace

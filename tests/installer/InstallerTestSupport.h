@@ -19,7 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWizard>
 
 #include "container/ByteOrder.h"
 #include "container/File.h"
@@ -94,6 +98,45 @@ inline void EnsureApplication() {
   static char* argv[] = {name, nullptr};
   if (QApplication::instance() == nullptr) new QApplication(argc, argv);
 }
+
+// Answers the real dialogs as a user would: every 10 ms it looks at the
+// active modal window; a message box is logged and answered (Yes, else OK),
+// a wizard is moved on with Next and, on its last page, Finish (once). The
+// clicks are queued: a dialog opened from inside this timer's own slot would
+// never see the timer again.
+class CDialogAnswerer {
+ public:
+  CDialogAnswerer() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+    timer_.start();
+  }
+  std::vector<std::string> messages;  // "caption: text"
+
+ private:
+  void Answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      QAbstractButton* button = box->button(QMessageBox::Yes);
+      if (button == nullptr) button = box->button(QMessageBox::Ok);
+      if (button != nullptr && !box->property("answered").toBool()) {
+        box->setProperty("answered", true);
+        messages.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+      }
+    } else if (auto* wizard = qobject_cast<QWizard*>(modal)) {
+      if (wizard->nextId() != -1) {
+        QMetaObject::invokeMethod(wizard, &QWizard::next, Qt::QueuedConnection);
+      } else if (!finished_) {
+        finished_ = true;
+        QMetaObject::invokeMethod(wizard->button(QWizard::FinishButton), &QAbstractButton::click,
+                                  Qt::QueuedConnection);
+      }
+    }
+  }
+  QTimer timer_;
+  bool finished_ = false;
+};
 
 // A fresh user for one test: HOME, the XDG folders (so the registry store,
 // the menu and the desktop) below a new folder, and on PATH an xdg-open that

@@ -5,6 +5,7 @@
 #include "installer/InstallerStrings.h"
 #include "platform/Prompt.h"
 #include "platform/Registry.h"
+#include "platform/qt/QtPrompt.h"
 #include "tests/installer/InstallerTestSupport.h"
 #include "uninstaller/Uninstaller.h"
 
@@ -139,6 +140,24 @@ TEST_F(UninstallerTest, RecordedFolderThatClimbsOutIsNotTouched) {
     EXPECT_EQ(FilesBelow(home_.root), before) << recorded;
     EXPECT_TRUE(CRegistry().KeyExists(kKey));
   }
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST_F(UninstallerTest, RealMessageBoxes) {
+  CQtPrompt prompt;
+  CPromptGuard guard(prompt);
+  CDialogAnswerer answerer;
+  EXPECT_EQ(RunUninstaller(), 0);
+  EXPECT_EQ(answerer.messages,
+            (std::vector<std::string>{"Mobile Tavrin Uninstaller: This action will UnInstall Mobile Tavrin from your "
+                                      "desktop machine.\n\nDo you want to continue?",
+                                      "Mobile Tavrin: Mobile Tavrin UnInstalled."}));
+  EXPECT_FALSE(fs::exists(F / "Resources.rs"));
 }
 
 }  // namespace
