@@ -159,6 +159,10 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, std
 
 bool CreateDesktopShortcut(const std::string& F, const std::string& target, const std::string& name,
                            const std::string& description) {
+  // Many accounts here have no desktop folder yet; the user has just asked
+  // for shortcuts on the desktop, and the final message says they are there.
+  std::error_code ignored;
+  fs::create_directories(DesktopFolder(), ignored);
   return CreateShortcutIn(DesktopFolder(), F, target, name, description);
 }
 

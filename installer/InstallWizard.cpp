@@ -1,5 +1,7 @@
 #include "installer/InstallWizard.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -135,6 +135,7 @@ TEST_F(InstallerTest, FirstInstallationHasTwoPagesAndTheDefaultFolder) {
 
 TEST_F(InstallerTest, FirstInstallationCopiesRecordsAndMakesShortcuts) {
   WriteStrings();
+  fs::remove(home_.desktop);  // a fresh account has no desktop folder yet
   CInstallerApp app(W.string());
   prompt_.messageAnswers = {PromptAnswer::Yes};
   RunWizard(app, 2);
@@ -176,8 +177,9 @@ TEST_F(InstallerTest, AnsweringNoStillMakesTheMenuEntriesAndLeavesTheNoteOut) {
   WriteStrings();
   CInstallerApp app(W.string());
   prompt_.messageAnswers = {PromptAnswer::No};
+  fs::remove(home_.desktop);
   RunWizard(app, 2);
-  EXPECT_TRUE(FilesBelow(home_.desktop).empty());
+  EXPECT_FALSE(fs::exists(home_.desktop)) << "declined: the desktop is not touched";
   EXPECT_EQ(FilesBelow(home_.menu), (std::vector<std::string>{"MobileTavrin/", "MobileTavrin/MobileTavrin.desktop",
                                                                "MobileTavrin/User Guide.desktop"}));
   EXPECT_EQ(prompt_.MessageTexts(), (std::vector<std::string>{"Shortcuts?", "Installed."}));
