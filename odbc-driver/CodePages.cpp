@@ -155,7 +155,7 @@ std::string IconvConvert(std::string_view text, const char* to, const char* from
 int CodePageOfLanguageDriver(std::uint8_t languageDriver) {
   for (const auto& d : kLanguageDrivers)
     if (d.id == languageDriver) return d.codePage;
-  return 1252;
+  return 0;
 }
 
 std::uint8_t LanguageDriverOfCodePage(int codePage) {
@@ -186,6 +186,17 @@ std::string CodePageToUtf8(std::string_view text, int codePage) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
   if (ascii) return std::string(text);
+  if (codePage == 0) {
+    std::uint32_t cp;
+    bool valid = true;
+    for (std::size_t i = 0; i < text.size() && valid;) {
+      std::size_t n = DecodeUtf8(text, i, cp);
+      if (n == 0) valid = false;
+      i += n;
+    }
+    if (valid) return std::string(text);
+    codePage = 1252;
+  }
   if (codePage == 65001) return SanitizeUtf8(text);
   if (IsMultiByte(codePage)) return IconvConvert(text, "UTF-8", IconvName(codePage).c_str(), 0);
   const SingleByteTable& table = TableFor(codePage);
@@ -200,7 +211,7 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
   for (char c : utf8)
     if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
   if (ascii) return std::string(utf8);
-  if (codePage == 65001) return SanitizeUtf8(utf8);
+  if (codePage == 65001 || codePage == 0) return SanitizeUtf8(utf8);
   if (IsMultiByte(codePage)) return IconvConvert(utf8, IconvName(codePage).c_str(), "UTF-8", '?');
   const SingleByteTable& table = TableFor(codePage);
   std::string out;

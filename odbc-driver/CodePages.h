@@ -6,15 +6,17 @@
 
 namespace tavrin {
 
-// Windows code page number of a dBase language-driver byte; 1252 when the
-// byte is 0 or unknown.
+// Windows code page number of a dBase language-driver byte; 0 when the byte
+// is 0 or unknown: such texts are taken as UTF-8 when they are valid UTF-8,
+// else as Windows-1252, and written as UTF-8.
 int CodePageOfLanguageDriver(std::uint8_t languageDriver);
 
 // Language-driver byte to write for a code page (0 when none fits).
 std::uint8_t LanguageDriverOfCodePage(int codePage);
 
 // Text in the given code page to UTF-8. Bytes the code page does not define
-// become U+FFFD. Code page 65001 is UTF-8 itself (invalid sequences replaced).
+// become U+FFFD. Code page 65001 is UTF-8 itself (invalid sequences replaced);
+// code page 0 is UTF-8 when valid, else Windows-1252.
 std::string CodePageToUtf8(std::string_view text, int codePage);
 
 // UTF-8 to the given code page; a character outside it becomes '?'.

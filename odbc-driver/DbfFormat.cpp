@@ -167,7 +167,6 @@ bool ParseDbfHeader(std::string_view data, DbfHeader& h, std::string& error) {
 std::string DbfDeclaredType(const DbfField& f, const DbfHeader& h) {
   switch (f.type) {
     case 'C':
-      if (h.visualFoxPro && (f.flags & 0x04)) return "VARBINARY(" + std::to_string(f.length) + ")";
       return "VARCHAR(" + std::to_string(f.length) + ")";
     case 'V':
       return "VARCHAR(" + std::to_string(f.length) + ")";
@@ -182,7 +181,6 @@ std::string DbfDeclaredType(const DbfField& f, const DbfHeader& h) {
     case 'L':
       return "BIT";
     case 'M':
-      if (h.visualFoxPro && (f.flags & 0x04)) return "LONGVARBINARY";
       return "LONGVARCHAR";
     case 'I':
     case '+':
@@ -298,10 +296,6 @@ bool CDbfTableSource::DecodeField(const DbfField& f, std::string_view raw, std::
           std::size_t n = static_cast<unsigned char>(raw.back());
           text = raw.substr(0, std::min(n, raw.size() - 1));
         }
-      }
-      if (header_.visualFoxPro && (f.flags & 0x04)) {
-        v.SetBlob(text);
-        return true;
       }
       while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
       v.kind = CellValue::Text;
@@ -477,7 +471,7 @@ bool CDbfTableSource::DecodeField(const DbfField& f, std::string_view raw, std::
         error_ = "field " + f.name + ": " + memoError;
         return false;
       }
-      bool asText = f.type == 'M' && !binary && !(header_.visualFoxPro && (f.flags & 0x04));
+      bool asText = f.type == 'M' && !binary;
       if (asText) {
         v.kind = CellValue::Text;
         v.bytes = CodePageToUtf8(v.bytes, header_.codePage);
@@ -502,11 +496,12 @@ bool CDbfTableSource::NextRow(std::vector<CellValue>& row) {
     std::size_t start = header_.headerLength + static_cast<std::size_t>(nextRecord_) * header_.recordLength;
     ++nextRecord_;
     std::string_view record = dbf_.substr(start, header_.recordLength);
-    if (record[0] == '*') continue;  // deleted
-    if (record[0] == 0x1A) {         // end-of-file marker before the announced count
+    if (record[0] == 0x1A) {  // end-of-file marker before the announced count
       nextRecord_ = header_.recordCount;
       return false;
     }
+    // ' ' marks a live record, '*' a deleted one; anything else is no record.
+    if (record[0] != ' ') continue;
     for (std::size_t c = 0; c < visibleFields_.size(); ++c) {
       const DbfField& f = header_.fields[static_cast<std::size_t>(visibleFields_[c])];
       if (!DecodeField(f, record.substr(f.offset, f.length), record, row[c])) return false;

@@ -29,7 +29,7 @@ struct DbfField {
 struct DbfHeader {
   std::uint8_t version = 0;
   std::uint8_t languageDriver = 0;
-  int codePage = 1252;
+  int codePage = 0;  // see CodePageOfLanguageDriver
   std::uint32_t recordCount = 0;
   std::uint16_t headerLength = 0;
   std::uint16_t recordLength = 0;

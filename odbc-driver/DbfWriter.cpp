@@ -136,7 +136,7 @@ bool EncodeField(const DbfField& f, const DbfHeader& h, const CellValue& v, CMem
       std::string text = v.kind == CellValue::Text || v.kind == CellValue::Blob ? v.bytes
                          : v.kind == CellValue::Integer                      ? std::to_string(v.integer)
                                                                              : std::to_string(v.real);
-      std::string encoded = (h.visualFoxPro && (f.flags & 0x04)) ? text : Utf8ToCodePage(text, h.codePage);
+      std::string encoded = Utf8ToCodePage(text, h.codePage);
       while (encoded.size() > width && encoded.back() == ' ') encoded.pop_back();
       if (encoded.size() > width) return tooLong("'" + text.substr(0, 40) + "'");
       std::memcpy(out, encoded.data(), encoded.size());
