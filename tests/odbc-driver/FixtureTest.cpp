@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using Value = std::optional<std::string>;
 using Table = std::vector<std::vector<Value>>;
 
-std::string ScriptDir() { return std::string(std::getenv("TAVRIN_SOURCE_DIR")) + "/tests/odbc-driver"; }
+std::string ScriptDir() { return TAVRIN_ODBC_TEST_SOURCE_DIR; }
 
 // Parses the line format of the reference scripts.
 bool ReadReference(const std::string& script, const fs::path& file, Table& table, std::string& error) {
