@@ -56,8 +56,19 @@ void WriteFile(const std::string& path, const std::string& content) {
 void AddUserDataSource(const std::string& name, const std::vector<std::string>& keyValues) {
   const char* ini = std::getenv("ODBCINI");
   ASSERT_NE(ini, nullptr);
-  std::ofstream out(ini, std::ios::app);
-  out << "[" << name << "]\n";
+  // The file outlives a run: drop an earlier section of that name first.
+  std::string kept;
+  {
+    std::ifstream in(ini);
+    std::string line;
+    bool skipping = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') skipping = line == "[" + name + "]";
+      if (!skipping) kept += line + "\n";
+    }
+  }
+  std::ofstream out(ini, std::ios::trunc);
+  out << kept << "[" << name << "]\n";
   for (const std::string& line : keyValues) out << line << "\n";
   out << "\n";
 }
