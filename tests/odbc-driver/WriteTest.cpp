@@ -1,0 +1,168 @@
+// Writes to dBase tables: statements, transactions, adding rows through
+// bound columns, and what reaches the file, read back with dbfread.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "OdbcTestSupport.h"
+
+namespace tavrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file as dbfread reads it, one line a row, values joined with '|'.
+std::vector<std::string> DbfreadRows(const fs::path& file) {
+  std::string out = RunCommand(std::string("cd '") + TAVRIN_ODBC_TEST_SOURCE_DIR + "' && /usr/bin/python3 dbf_reference.py '" +
+                               file.string() + "'");
+  std::vector<std::string> rows;
+  std::istringstream lines(out);
+  std::string line;
+  bool header = true;
+  while (std::getline(lines, line)) {
+    if (header) {
+      header = false;
+      if (line.rfind("ERROR", 0) == 0) rows.push_back(line);
+      continue;
+    }
+    std::string row;
+    std::size_t pos = 0;
+    while (pos <= line.size()) {
+      std::size_t tab = line.find('\t', pos);
+      if (tab == std::string::npos) tab = line.size();
+      std::string f = line.substr(pos, tab - pos);
+      row += (pos ? "|" : "") + (f == "N" ? std::string("<null>") : f.substr(1));
+      pos = tab + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class DbaseWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = FreshFolder("write");
+    file_ = folder_ / "stock.dbf";
+    WriteFile(file_, MakeDbf({{"ITEM", 'C', 10}, {"QTY", 'N', 5}, {"PRICE", 'N', 8, 2}, {"SINCE", 'D', 8}, {"OK", 'L', 1},
+                              {"NOTE", 'M', 10}},
+                             {{"Apple", "    3", "    1.25", "20040517", "T", "         1"},
+                              {"Pear", "   10", "    0.50", "        ", "F", "          "}},
+                             0x83));
+    WriteFile(folder_ / "stock.dbt", MakeDbt({"crisp"}));
+    ASSERT_TRUE(SQL_SUCCEEDED(conn_.Open(kDbaseDriver, folder_.string()))) << conn_.LastDiag().message;
+  }
+  void Exec(const std::string& sql, SQLRETURN expected = SQL_SUCCESS) {
+    Statement s(conn_);
+    EXPECT_EQ(s.Exec(sql), expected) << sql << ": " << s.LastDiag().message;
+  }
+  bool NoTemporaryFilesLeft() {
+    for (const auto& e : fs::directory_iterator(folder_))
+      if (e.path().string().find("tmp") != std::string::npos) return false;
+    return true;
+  }
+  fs::path folder_, file_;
+  Connection conn_;
+};
+
+TEST_F(DbaseWrite, StatementsReachTheFileWithAutocommit) {
+  Exec("INSERT INTO stock VALUES ('Fig', 7, 3.5, '2020-02-29', 1, 'sweet and soft')");
+  Exec("UPDATE stock SET QTY = QTY + 1, NOTE = NULL WHERE ITEM = 'Apple'");
+  Exec("DELETE FROM stock WHERE ITEM = 'Pear'");
+  EXPECT_EQ(DbfreadRows(file_), (std::vector<std::string>{"Apple|4|1.25|2004-05-17|1|<null>",
+                                                          "Fig|7|3.5|2020-02-29|1|sweet and soft"}));
+  Statement s(conn_);
+  ASSERT_EQ(s.Exec("UPDATE stock SET QTY = QTY"), SQL_SUCCESS);
+  SQLLEN count = 0;
+  SQLRowCount(s.h(), &count);
+  EXPECT_EQ(count, 2);
+  EXPECT_TRUE(NoTemporaryFilesLeft());
+}
+
+TEST_F(DbaseWrite, TransactionReachesTheFileOnlyAtCommit) {
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(conn_.dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+  const std::string before = ReadFile(file_);
+  Exec("INSERT INTO stock (ITEM, QTY) VALUES ('Kiwi', 1)");
+  Exec("DELETE FROM stock WHERE ITEM = 'Apple'");
+  EXPECT_EQ(ReadFile(file_), before);
+  EXPECT_EQ(Query(conn_, "SELECT COUNT(*) FROM stock")[0][0].value_or(""), "2");
+  ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, conn_.dbc(), SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(DbfreadRows(file_), (std::vector<std::string>{"Pear|10|0.5|<null>|0|<null>", "Kiwi|1|<null>|<null>|<null>|<null>"}));
+
+  const std::string committed = ReadFile(file_);
+  const std::string committedMemo = ReadFile(folder_ / "stock.dbt");
+  Exec("UPDATE stock SET ITEM = 'Lost'");
+  Exec("INSERT INTO stock (ITEM, NOTE) VALUES ('Gone', 'a memo that never lands')");
+  ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, conn_.dbc(), SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(ReadFile(file_), committed);
+  EXPECT_EQ(ReadFile(folder_ / "stock.dbt"), committedMemo);
+  auto rows = Query(conn_, "SELECT ITEM FROM stock ORDER BY ITEM");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(*rows[0][0], "Kiwi");
+  EXPECT_EQ(*rows[1][0], "Pear");
+  EXPECT_TRUE(NoTemporaryFilesLeft());
+}
+
+TEST_F(DbaseWrite, RowsAddedThroughBoundColumnsReplaceATable) {
+  Exec("DELETE FROM stock");
+  Statement s(conn_);
+  SQLSetStmtAttr(s.h(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), 0);
+  SQLSetStmtAttr(s.h(), SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(s.h(), (SQLCHAR*)"Select * from \"stock\"", SQL_NTS)));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(s.h())));
+  char item[60];
+  SQLINTEGER qty;
+  double price;
+  SQL_DATE_STRUCT since;
+  unsigned char ok;
+  char note[200];
+  SQLLEN itemInd, qtyInd, priceInd, sinceInd, okInd, noteInd;
+  SQLBindCol(s.h(), 1, SQL_C_CHAR, item, sizeof item, &itemInd);
+  SQLBindCol(s.h(), 2, SQL_C_SLONG, &qty, 4, &qtyInd);
+  SQLBindCol(s.h(), 3, SQL_C_DOUBLE, &price, 8, &priceInd);
+  SQLBindCol(s.h(), 4, SQL_C_TYPE_DATE, &since, 6, &sinceInd);
+  SQLBindCol(s.h(), 5, SQL_C_BIT, &ok, 1, &okInd);
+  SQLBindCol(s.h(), 6, SQL_C_CHAR, note, sizeof note, &noteInd);
+  struct Row {
+    const char* item;
+    int qty;
+    double price;
+    int year;  // 0: NULL date
+    const char* note;
+  };
+  const Row rows[] = {{"Plum", 5, 2.25, 2001, "dark"}, {"Lime", 8, 0.4, 0, nullptr}, {"Date", 12, 9.99, 1999, "dried"}};
+  for (const Row& r : rows) {
+    std::snprintf(item, sizeof item, "%s", r.item);
+    itemInd = static_cast<SQLLEN>(std::strlen(item));
+    qty = r.qty;
+    qtyInd = 4;
+    price = r.price;
+    priceInd = 8;
+    since = {static_cast<SQLSMALLINT>(r.year), 2, 3};
+    sinceInd = r.year ? 6 : SQL_NULL_DATA;
+    ok = 1;
+    okInd = 1;
+    if (r.note) std::snprintf(note, sizeof note, "%s", r.note);
+    noteInd = r.note ? static_cast<SQLLEN>(std::strlen(note)) : SQL_NULL_DATA;
+    EXPECT_EQ(SQLBulkOperations(s.h(), SQL_ADD), SQL_SUCCESS) << s.LastDiag().message;
+  }
+  EXPECT_EQ(SQLFreeStmt(s.h(), SQL_CLOSE), SQL_SUCCESS) << s.LastDiag().message;
+  EXPECT_EQ(DbfreadRows(file_), (std::vector<std::string>{"Plum|5|2.25|2001-02-03|1|dark", "Lime|8|0.4|<null>|1|<null>",
+                                                          "Date|12|9.99|1999-02-03|1|dried"}));
+}
+
+TEST_F(DbaseWrite, ValueThatDoesNotFitLeavesTheFileAlone) {
+  const std::string before = ReadFile(file_);
+  Statement s(conn_);
+  EXPECT_EQ(s.Exec("UPDATE stock SET ITEM = 'a name far too long' WHERE ITEM = 'Pear'"), SQL_ERROR);
+  EXPECT_NE(s.LastDiag().message.find("does not fit"), std::string::npos) << s.LastDiag().message;
+  EXPECT_EQ(ReadFile(file_), before);
+  EXPECT_EQ(Query(conn_, "SELECT ITEM FROM stock WHERE QTY = 10")[0][0].value_or(""), "Pear");
+  Exec("UPDATE stock SET QTY = 123456 WHERE ITEM = 'Pear'", SQL_ERROR);
+  EXPECT_EQ(ReadFile(file_), before);
+  EXPECT_TRUE(NoTemporaryFilesLeft());
+}
+
+}  // namespace
+}  // namespace tavrin::test
