@@ -2,6 +2,7 @@
 
 #include <mdbtools.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -126,24 +127,66 @@ MdbOpenResult CMdbDatabase::Open(const std::string& path) {
     return result;
   }
   db->handle_ = mdb;
-  if (!mdb_read_catalog(mdb, MDB_TABLE)) {
-    result.error = kDamaged;
-    return result;
-  }
-  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-    // Linked tables have a type of their own; system tables carry the system flags.
-    if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
-    if (std::strncmp(entry->object_name, "MSys", 4) == 0) continue;
-    if (entry->table_pg == 0 || entry->table_pg >= db->header_.pageCount) continue;
-    db->tables_.push_back({entry->object_name, FileTableKind::Table});
-    db->entries_.push_back(entry);
-  }
+  result.error = db->ReadCatalog();
+  if (!result.error.empty()) return result;
   result.database = std::move(db);
   return result;
 }
 
+struct CMdbDatabase::CatalogEntry : MdbCatalogEntry {};
+
+// The table list from the system table of objects, read directly: libmdb's own
+// catalog reader also parses every object's property blob, and loops without
+// end on a damaged one. Tables are read without those properties.
+std::string CMdbDatabase::ReadCatalog() {
+  auto* mdb = static_cast<MdbHandle*>(handle_);
+  auto objects = std::make_unique<MdbCatalogEntry>();
+  objects->mdb = mdb;
+  std::strcpy(objects->object_name, "MSysObjects");
+  objects->object_type = MDB_TABLE;
+  objects->table_pg = 2;
+  MdbTableDef* table = mdb_read_table(objects.get());
+  if (!table) return kDamaged;
+  if (!mdb_read_columns(table)) {
+    mdb_free_tabledef(table);
+    return kDamaged;
+  }
+  std::vector<char> name(mdb->bind_size + 16), id(mdb->bind_size + 16), type(mdb->bind_size + 16),
+      flags(mdb->bind_size + 16);
+  int lengths[4] = {0, 0, 0, 0};
+  char columnName[4][8] = {"Name", "Id", "Type", "Flags"};
+  char* buffers[4] = {name.data(), id.data(), type.data(), flags.data()};
+  for (int i = 0; i < 4; ++i) {
+    if (mdb_bind_column_by_name(table, columnName[i], buffers[i], &lengths[i]) < 0) {
+      mdb_free_tabledef(table);
+      return kDamaged;
+    }
+  }
+  mdb_rewind_table(table);
+  std::size_t seen = 0;
+  while (mdb_fetch_row(table) && ++seen <= table->num_rows) {
+    long objectType = std::strtol(type.data(), nullptr, 10);
+    unsigned long objectFlags = std::strtoul(flags.data(), nullptr, 10);
+    unsigned long page = std::strtoul(id.data(), nullptr, 10) & 0x00FFFFFFul;
+    // Local tables only (linked tables and queries have types of their own), no system tables.
+    if (objectType != 1 || (objectFlags & 0x80000002ul) != 0) continue;
+    if (std::strncmp(name.data(), "MSys", 4) == 0 || name[0] == '\0') continue;
+    if (page < 3 || page >= header_.pageCount) continue;
+    auto entry = std::make_unique<CatalogEntry>();
+    entry->mdb = mdb;
+    std::snprintf(entry->object_name, sizeof entry->object_name, "%s", name.data());
+    entry->object_type = MDB_TABLE;
+    entry->table_pg = page;
+    entry->flags = static_cast<int>(objectFlags);
+    tables_.push_back({entry->object_name, FileTableKind::Table});
+    entries_.push_back(std::move(entry));
+  }
+  mdb_free_tabledef(table);
+  return {};
+}
+
 CMdbDatabase::~CMdbDatabase() {
+  entries_.clear();
   if (handle_) mdb_close(static_cast<MdbHandle*>(handle_));
 }
 
@@ -163,7 +206,7 @@ MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
     return result;
   }
   auto* mdb = static_cast<MdbHandle*>(handle_);
-  MdbTableDef* table = mdb_read_table(static_cast<MdbCatalogEntry*>(entries_[index]));
+  MdbTableDef* table = mdb_read_table(entries_[index].get());
   if (!table || !mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS) {
     if (table) mdb_free_tabledef(table);
     result.error = kDamaged;
@@ -197,7 +240,14 @@ MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
   const std::size_t pageSize = static_cast<std::size_t>(mdb->fmt->pg_size);
   MdbField fields[MDB_MAX_COLS];
   mdb_rewind_table(table);
+  // The definition counts the rows; a damaged page chain could make libmdb
+  // return rows without end, so no more than that count are taken.
+  const std::size_t declaredRows = table->num_rows;
   while (mdb_fetch_row(table)) {
+    if (result.table.rows.size() >= declaredRows) {
+      result.error = kDamaged;
+      break;
+    }
     int start = 0;
     size_t length = 0;
     if (table->cur_row == 0 || mdb_find_row(mdb, static_cast<int>(table->cur_row - 1), &start, &length) != 0 ||

@@ -53,10 +53,13 @@ class CMdbDatabase {
   CMdbDatabase() = default;
   MdbTableResult Read(std::string_view tableName, bool rows) const;
 
+  struct CatalogEntry;
+  std::string ReadCatalog();
+
   void* handle_ = nullptr;  // MdbHandle
   MdbHeaderInfo header_;
   std::vector<FileTableEntry> tables_;
-  std::vector<void*> entries_;  // MdbCatalogEntry per table
+  std::vector<std::unique_ptr<CatalogEntry>> entries_;  // libmdb's entry per table
 };
 
 }  // namespace tavrin

@@ -1,0 +1,279 @@
+// The Access reader: stored values decoded exactly (currency, numeric, dates
+// far from today, texts), every cell of the sample databases compared with
+// mdb-export, and damaged files refused with a message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "odbc-driver/formats/mdb/MdbDatabase.h"
+#include "odbc-driver/formats/mdb/MdbValues.h"
+#include "tests/formats/ReferenceReader.h"
+
+namespace tavrin {
+namespace {
+
+TEST(MdbValues, CurrencyAndNumericAreExactDecimalTexts) {
+  EXPECT_EQ(AccessCurrencyText(35000), "3.5000");
+  EXPECT_EQ(AccessCurrencyText(-1), "-0.0001");
+  EXPECT_EQ(AccessCurrencyText(0), "0.0000");
+  EXPECT_EQ(AccessCurrencyText(INT64_MIN), "-922337203685477.5808");
+  EXPECT_EQ(AccessCurrencyText(INT64_MAX), "922337203685477.5807");
+
+  struct Case {
+    unsigned sign;
+    std::uint32_t words[4];  // most significant first
+    int scale;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x00, {0, 0, 0, 12345}, 2, "123.45"},
+      {0x80, {0, 0, 0, 5}, 3, "-0.005"},
+      {0x00, {0, 0, 0, 7}, 0, "7"},
+      {0x80, {0, 0, 0, 0}, 2, "0.00"},
+      // 2^96 + 1: every word takes part.
+      {0x00, {1, 0, 0, 1}, 4, "7922816251426433759354395.0337"},
+  };
+  for (const auto& c : cases) {
+    unsigned char bytes[17] = {static_cast<unsigned char>(c.sign)};
+    for (int w = 0; w < 4; ++w)
+      for (int b = 0; b < 4; ++b) bytes[1 + 4 * w + b] = static_cast<unsigned char>(c.words[w] >> (8 * b));
+    EXPECT_EQ(AccessNumericText(bytes, c.scale), c.text);
+  }
+}
+
+TEST(MdbValues, DatesAreRightBefore1900AndUpTo9999) {
+  struct Case {
+    double stored;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "1899-12-30 00:00:00"},          {1.5, "1899-12-31 12:00:00"},
+      {-1.25, "1899-12-29 06:00:00"},      {-36522, "1800-01-01 00:00:00"},
+      {-657434, "0100-01-01 00:00:00"},    {36526.75, "2000-01-01 18:00:00"},
+      {2958465.5, "9999-12-31 12:00:00"},  {29221.0000115741, "1980-01-01 00:00:01"},
+      {-0.5, "1899-12-30 12:00:00"},       {2958465.9999999, "9999-12-31 23:59:59.991"},
+  };
+  for (const auto& c : cases) {
+    FileDateTime dt;
+    ASSERT_TRUE(AccessDateTime(c.stored, dt)) << c.stored;
+    EXPECT_EQ(FormatFileDateTime(dt, FileSqlType::Timestamp), c.text) << c.stored;
+  }
+  FileDateTime dt;
+  EXPECT_FALSE(AccessDateTime(2958466, dt));
+  EXPECT_FALSE(AccessDateTime(NAN, dt));
+}
+
+TEST(MdbValues, TextsAndIdsBecomeUtf8) {
+  EXPECT_EQ(Jet4TextToUtf8(std::string("a\0\xE9\0\xAC\x20", 6)), "aé€");
+  // Compressed: one byte a character, a 0 byte switches to two bytes and back.
+  EXPECT_EQ(Jet4TextToUtf8(std::string("\xFF\xFE" "ab\0\xAC\x20\0c", 9)), "ab€c");
+  EXPECT_EQ(Jet4TextToUtf8(std::string("\x3D\xD8\x00\xDE", 4)), "\xF0\x9F\x98\x80");  // a surrogate pair
+  EXPECT_EQ(Jet3TextToUtf8("caf\xE9", 1252), "café");
+  EXPECT_EQ(Jet3TextToUtf8("\xB1\xE0\xC2\xEB", 936), "编码");
+  const unsigned char guid[16] = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE,
+                                  0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  EXPECT_EQ(AccessGuidText(guid), "{12345678-9ABC-DEF0-0123-456789ABCDEF}");
+}
+
+// One CSV record of mdb-export: fields, and whether each was quoted (an
+// unquoted empty field is NULL, a quoted one an empty text).
+struct CsvField {
+  std::string text;
+  bool quoted = false;
+};
+
+std::vector<std::vector<CsvField>> ParseCsv(const std::string& data) {
+  std::vector<std::vector<CsvField>> rows;
+  std::vector<CsvField> row(1);
+  bool inQuotes = false;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    char c = data[i];
+    if (inQuotes) {
+      if (c == '"' && i + 1 < data.size() && data[i + 1] == '"') row.back().text += '"', ++i;
+      else if (c == '"') inQuotes = false;
+      else row.back().text += c;
+    } else if (c == '"') {
+      inQuotes = true;
+      row.back().quoted = true;
+    } else if (c == ',') {
+      row.emplace_back();
+    } else if (c == '\n') {
+      rows.push_back(std::move(row));
+      row.assign(1, CsvField{});
+    } else {
+      row.back().text += c;
+    }
+  }
+  if (row.size() > 1 || !row[0].text.empty()) rows.push_back(std::move(row));
+  return rows;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) out += digits[b >> 4], out += digits[b & 15];
+  return out;
+}
+
+class MdbFixtures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files_ = test::FixtureFiles("mdb", ".mdb");
+    if (files_.empty()) GTEST_SKIP() << "No sample databases: $TAVRIN_FIXTURES/mdb is absent";
+  }
+  std::vector<std::filesystem::path> files_;
+};
+
+TEST_F(MdbFixtures, TablesAreTheUserTablesMdbToolsLists) {
+  for (const auto& file : files_) {
+    SCOPED_TRACE(file.string());
+    bool ok;
+    std::string listed = test::RunReader("mdb-tables -1 " + test::ShellQuote(file.string()), ok);
+    ASSERT_TRUE(ok);
+    MdbOpenResult db = CMdbDatabase::Open(file.string());
+    ASSERT_TRUE(db.database) << db.error;
+    std::string ours;
+    for (const auto& t : db.database->GetTables()) {
+      EXPECT_EQ(t.kind, FileTableKind::Table);
+      ours += t.name + "\n";
+    }
+    EXPECT_EQ(ours, listed);
+  }
+}
+
+TEST_F(MdbFixtures, EveryCellMatchesMdbExport) {
+  std::size_t cells = 0;
+  for (const auto& file : files_) {
+    MdbOpenResult db = CMdbDatabase::Open(file.string());
+    ASSERT_TRUE(db.database) << db.error;
+    for (const auto& entry : db.database->GetTables()) {
+      SCOPED_TRACE(file.string() + " " + entry.name);
+      MdbTableResult table = db.database->ReadTable(entry.name);
+      ASSERT_EQ(table.error, "");
+      bool ok;
+      std::string csv = test::RunReader("mdb-export -b hex -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
+                                            test::ShellQuote(file.string()) + " " + test::ShellQuote(entry.name),
+                                        ok);
+      ASSERT_TRUE(ok);
+      auto rows = ParseCsv(csv);
+      ASSERT_FALSE(rows.empty());
+      const FileTable& t = table.table;
+      ASSERT_EQ(rows[0].size(), t.columns.size());
+      for (std::size_t c = 0; c < t.columns.size(); ++c) EXPECT_EQ(t.columns[c].name, rows[0][c].text);
+      ASSERT_EQ(t.rows.size(), rows.size() - 1);
+      for (std::size_t r = 0; r < t.rows.size(); ++r) {
+        ASSERT_EQ(rows[r + 1].size(), t.columns.size()) << "row " << r;
+        for (std::size_t c = 0; c < t.columns.size(); ++c) {
+          const CsvField& want = rows[r + 1][c];
+          const FileCell& got = t.rows[r][c];
+          const FileColumn& col = t.columns[c];
+          SCOPED_TRACE("row " + std::to_string(r) + " column " + col.name + " " + DeclaredType(col));
+          ++cells;
+          if (want.text.empty() && !want.quoted) {
+            EXPECT_EQ(got.kind, FileCell::Kind::Null);
+            continue;
+          }
+          switch (got.kind) {
+            case FileCell::Kind::Null:
+              ADD_FAILURE() << "NULL where mdb-export has '" << want.text << "'";
+              break;
+            case FileCell::Kind::Bool:
+            case FileCell::Kind::Integer:
+              EXPECT_EQ(std::to_string(got.integer), want.text);
+              break;
+            case FileCell::Kind::Number: {
+              double expected = std::strtod(want.text.c_str(), nullptr);
+              double tolerance = (col.type == FileSqlType::Real ? 1e-6 : 1e-12) * std::max(1.0, std::fabs(expected));
+              EXPECT_NEAR(got.number, expected, tolerance) << want.text;
+              break;
+            }
+            case FileCell::Kind::DateTime: {
+              // mdbtools prints years before 1900 and the year 9999 wrongly; those are checked above.
+              if (got.dateTime.year < 1900 || got.dateTime.year == 9999) break;
+              EXPECT_EQ(FormatFileDateTime(got.dateTime, FileSqlType::Timestamp).substr(0, 19), want.text);
+              break;
+            }
+            case FileCell::Kind::Binary:
+              EXPECT_EQ(Hex(got.text), want.text);
+              break;
+            default:
+              if (col.type == FileSqlType::Guid) {
+                EXPECT_EQ(strcasecmp(got.text.c_str(), want.text.c_str()), 0) << got.text << " / " << want.text;
+              } else {
+                EXPECT_EQ(got.text, want.text);
+              }
+              break;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(cells, 100u);
+}
+
+// Writes `bytes` to a file of the test's own folder and opens it.
+MdbOpenResult OpenBytes(const std::string& bytes, const std::string& name) {
+  std::ofstream(name, std::ios::binary) << bytes;
+  return CMdbDatabase::Open(name);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(MdbFixtures, DamagedFilesGiveAMessageAndNeverCrash) {
+  std::string good;
+  for (const auto& f : files_)
+    if (f.filename() == "testV1997.mdb") good = ReadFile(f);
+  if (good.empty()) GTEST_SKIP() << "testV1997.mdb is absent";
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  };
+  std::string version = good;
+  version[0x14] = 9;
+  const Case cases[] = {
+      {"text", "Name,Price\n", "not an Access database"},
+      {"unknown version", version, "unknown version"},
+      {"cut inside a page", good.substr(0, good.size() - 100), "damaged or truncated"},
+      {"first pages only", good.substr(0, 2048 * 3), "damaged or truncated"},
+  };
+  for (const auto& c : cases) {
+    MdbOpenResult r = OpenBytes(c.bytes, "case.mdb");
+    EXPECT_FALSE(r.database) << c.what;
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.what << ": " << r.error;
+  }
+  MdbOpenResult missing = CMdbDatabase::Open("no-such-file.mdb");
+  EXPECT_NE(missing.error.find("no-such-file.mdb"), std::string::npos) << missing.error;
+
+  // Cut at page boundaries: either refused or read, never a crash.
+  for (std::size_t pages = 4; pages * 2048 < good.size(); pages += 5) {
+    MdbOpenResult r = OpenBytes(good.substr(0, pages * 2048), "cut.mdb");
+    if (!r.database) {
+      EXPECT_FALSE(r.error.empty());
+      continue;
+    }
+    for (const auto& t : r.database->GetTables()) (void)r.database->ReadTable(t.name);
+  }
+  // Bytes overwritten page by page (table definitions, data, catalog alike).
+  std::mt19937 random(7);
+  for (std::size_t page = 1; page * 2048 < good.size(); ++page) {
+    std::string bad = good;
+    for (int k = 0; k < 16; ++k) bad[page * 2048 + random() % 2048] = static_cast<char>(random());
+    MdbOpenResult r = OpenBytes(bad, "corrupt.mdb");
+    if (r.database)
+      for (const auto& t : r.database->GetTables()) (void)r.database->ReadTable(t.name);
+  }
+}
+
+}  // namespace
+}  // namespace tavrin
