@@ -333,15 +333,20 @@ void CTavrinDlg::LayoutControls(int cx, int cy) {
   const int BW = buttonWidth_;
   const int BH = buttonHeight_;
   QWidget* c1060 = Control(kIdDeviceCaption);
-  const int c = (W - (Right(browse_) - c1060->x())) / 2;
-  const int X0 = c - 40;
   const int L60 = deviceCaptionWidth_;
+  const int L59 = deviceComboWidth_;
+  // The top group is centred: it spans from the device caption's left to
+  // the browse button's right, which after a layout is L60 + L59 + BW + 60.
+  // That span is used from the first pass on, so a resize never shifts the
+  // group by the template's own spacing.
+  const int span = L60 + L59 + BW + 60;
+  const int c = (W - span) / 2;
+  const int X0 = c - 40;
   MoveTo(c1060, X0, 60, X0 + L60, 80);
   const int X1 = c + L60 + 10;
   QWidget* c1016 = Control(kIdSourceCaption);
   MoveTo(c1016, X0, c1016->y(), X0 + L60 + 20, Bottom(c1016));
   Control(kIdSyncCaption)->hide();
-  const int L59 = deviceComboWidth_;
   MoveTo(deviceCombo_, X1 - 20, 60, X1 + L59, 60 + deviceCombo_->height());
   const int X2 = X1 + L59 + 10;
   MoveTo(Control(kIdRefresh), X2, 58, X2 + BW, 82);

@@ -1,0 +1,286 @@
+// The main window's structure and mechanics: captions and menu from the
+// string table, edition set-up, the layout and its lower size limit, keys,
+// closing with an automation proxy attached, the staging folder emptied on
+// close, Send by edition, Help, help tips and the hover links.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "desktop/app/EditableListCtrl.h"
+#include "desktop/app/FilterDlg.h"
+#include "desktop/app/HelpTipDlg.h"
+#include "desktop/app/HoverLink.h"
+#include "desktop/app/PreviewGridCtrl.h"
+#include "desktop/handheld/PdbTableFile.h"
+
+namespace tavrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MainWindow, CaptionsMenuAndFirstLayout) {
+  CAppFixture fx(3);
+  CTavrinApp& app = fx.app;
+  EXPECT_EQ(fx.window->windowTitle(), "Mobile Tavrin");
+  EXPECT_EQ(fx.Control<QPushButton>(kIdBrowse)->text().toStdString(), app.LoadResourceString(302, false));
+  EXPECT_EQ(fx.Control<QPushButton>(kIdPreview)->text().toStdString(), app.LoadResourceString(305, false));
+  EXPECT_EQ(fx.Control<QPushButton>(kIdSaveAs)->text(), "Save As");
+  EXPECT_EQ(fx.Control<QLabel>(kIdSourceCaption)->text().toStdString(), app.LoadResourceString(301, false));
+  EXPECT_EQ(fx.Control<QLineEdit>(kIdNameEdit)->maxLength(), 31);
+  const QList<QAction*> bar = fx.window->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 1);
+  EXPECT_EQ(bar[0]->text().toStdString(), app.LoadResourceString(111, false));
+  ASSERT_EQ(bar[0]->menu()->actions().size(), 2);
+  EXPECT_EQ(bar[0]->menu()->actions()[0]->text().toStdString(), app.LoadResourceString(112, false));
+  EXPECT_EQ(bar[0]->menu()->actions()[1]->text().toStdString(), app.LoadResourceString(113, false));
+
+  ASSERT_TRUE(WaitUntil([&] { return fx.window->ClientArea()->width() >= 1000; }));
+  EXPECT_TRUE(fx.Control<QRadioButton>(kIdToHandheld)->isChecked());
+  for (int id : {kIdSyncCaption, kIdToHandheld, kIdToDesktop}) EXPECT_TRUE(fx.Control<QWidget>(id)->isHidden()) << id;
+  const int W = fx.window->ClientArea()->width();
+  const int H = fx.window->ClientArea()->height();
+  EXPECT_EQ(fx.Control<QWidget>(kIdPreviewGrid)->geometry(), QRect(251, 172, W - 1 - 251, H - 172));
+  EXPECT_EQ(fx.Control<QWidget>(kIdTableList)->y(), 172);
+  EXPECT_EQ(fx.Control<QWidget>(kIdTopHelp)->x() + fx.Control<QWidget>(kIdTopHelp)->width(), W);
+  // Repeated layouts keep the widths; below 550 x 350 nothing moves.
+  const QRect browse = fx.Control<QWidget>(kIdBrowse)->geometry();
+  fx.window->LayoutControls(W, H);
+  fx.window->LayoutControls(W, H);
+  EXPECT_EQ(fx.Control<QWidget>(kIdBrowse)->geometry(), browse);
+  const QRect grid = fx.Control<QWidget>(kIdPreviewGrid)->geometry();
+  fx.window->LayoutControls(549, 800);
+  fx.window->LayoutControls(900, 349);
+  EXPECT_EQ(fx.Control<QWidget>(kIdPreviewGrid)->geometry(), grid);
+}
+
+TEST(MainWindow, EditionSetUpAndSend) {
+  struct Case {
+    int edition;
+    bool sendShown;
+    int rightTip;
+    const char* folder;  // created by the set-up
+  };
+  const Case cases[] = {{2, true, 5, "temp"}, {3, false, 7, nullptr}, {4, true, 8, "Install"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    CAppFixture fx(c.edition, "edition" + std::to_string(c.edition));
+    EXPECT_EQ(fx.app.context.edition, c.edition);
+    EXPECT_EQ(!fx.Control<QWidget>(kIdSend)->isHidden(), c.sendShown);
+    EXPECT_TRUE(fx.Control<QWidget>(kIdUserCombo)->isHidden());
+    EXPECT_TRUE(fx.Control<QWidget>(kIdDeviceFolder)->isHidden());
+    EXPECT_EQ(fx.window->RightHelpKind(), c.rightTip);
+    if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(fs::path(fx.workingFolder) / c.folder));
+    }
+  }
+  // The BlackBerry edition stages the database in Install and says so; the
+  // file-only edition sends nothing.
+  const std::string folder = MakeFolder("send-data");
+  WriteFile(folder + "/items.csv", "ID,Label\n1,one\n2,two\n");
+  for (int edition : {4, 3}) {
+    SCOPED_TRACE(edition);
+    CAppFixture fx(edition, "send" + std::to_string(edition));
+    std::string error;
+    ASSERT_TRUE(fx.app.OpenSource(folder, "", "", 5, error, true)) << error;
+    const std::vector<std::string> tables = fx.app.ListTables();
+    ASSERT_EQ(tables.size(), 1u);
+    fx.Control<QPlainTextEdit>(kIdQueryEdit)->setPlainText(QString::fromStdString("Select * from \"" + tables[0] + "\""));
+    fx.window->Preview();
+    ASSERT_NE(fx.app.GetActiveReader(), nullptr) << testing::PrintToString(fx.prompt.MessageTexts());
+    fx.Control<QLineEdit>(kIdNameEdit)->setText(QString(31, 'N'));
+    fx.prompt.asked.clear();
+    fx.window->OnSend();
+    const std::string staged = fx.workingFolder + "/Install/" + std::string(30, 'N') + ".pdb";
+    if (edition == 4) {
+      ASSERT_EQ(fx.prompt.MessageTexts().size(), 1u);
+      EXPECT_EQ(fx.prompt.MessageTexts()[0], fx.app.LoadResourceString(1013, true));
+      CPdbTableFile file;
+      ASSERT_TRUE(file.Open(staged)) << "Send uses the first 30 characters of the name";
+      EXPECT_EQ(file.GetRowCount(), 2);
+    } else {
+      EXPECT_TRUE(fx.prompt.asked.empty());
+      EXPECT_FALSE(fs::exists(fx.workingFolder + "/Install"));
+    }
+  }
+}
+
+TEST(MainWindow, SaveAsAndSendNeedAnOpenSourceAndAPreview) {
+  CAppFixture fx(4);
+  fx.window->OnSaveAs();
+  fx.window->OnSend();
+  EXPECT_TRUE(fx.prompt.asked.empty());
+  const std::string folder = MakeFolder("preview-data");
+  WriteFile(folder + "/a.csv", "X\n1\n");
+  std::string error;
+  ASSERT_TRUE(fx.app.OpenSource(folder, "", "", 5, error, true));
+  // Open but nothing previewed: no reader, nothing asked.
+  fx.window->OnSaveAs();
+  fx.window->OnSend();
+  EXPECT_TRUE(fx.prompt.asked.empty());
+  EXPECT_EQ(fx.app.GetActiveReader(), nullptr);
+  // A failed fetch leaves the source open but without a reader.
+  EXPECT_FALSE(fx.app.FetchContents("SELECT * FROM missing", &error));
+  EXPECT_TRUE(fx.app.sourceOpen);
+  EXPECT_EQ(fx.app.GetActiveReader(), nullptr);
+  EXPECT_NE(error.find("ODBC Reports"), std::string::npos) << error;
+}
+
+TEST(MainWindow, KeysClosingAndTheStagingFolder) {
+  auto fx = std::make_unique<CAppFixture>(2, "nokia");
+  const fs::path temp = fs::path(fx->workingFolder) / "temp";
+  WriteFile((temp / "left.pdb").string(), "x");
+  fs::create_directories(temp / "sub");
+  // Escape does nothing; Enter previews (an empty query: 1007).
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(fx->window.get(), &escape);
+  EXPECT_TRUE(fx->window->isVisible());
+  EXPECT_TRUE(fx->prompt.asked.empty());
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier);
+  QApplication::sendEvent(fx->window.get(), &enter);
+  ASSERT_EQ(fx->prompt.MessageTexts().size(), 1u);
+  EXPECT_EQ(fx->prompt.MessageTexts()[0], fx->app.LoadResourceString(1007, true));
+  // With an automation proxy attached, closing only hides the window.
+  bool closed = false;
+  QObject::connect(fx->window.get(), &CTavrinDlg::closed, [&] { closed = true; });
+  {
+    CTavrinDlgAutoProxy proxy(fx->window.get());
+    fx->window->close();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(fx->window->isHidden());
+  }
+  EXPECT_EQ(fx->window->Proxy(), nullptr);
+  fx->window->show();
+  fx->window->close();
+  EXPECT_TRUE(closed);
+  // The window's end empties the staging folder; folders stay.
+  fx.reset();
+  EXPECT_FALSE(fs::exists(temp / "left.pdb"));
+  EXPECT_TRUE(fs::is_directory(temp / "sub"));
+}
+
+TEST(MainWindow, HelpOpensTheGuideAndTipsShowTheirTexts) {
+  CAppFixture fx(3);
+  std::string opened;
+  fx.window->openDocument = [&](const std::string& path) {
+    opened = path;
+    return true;
+  };
+  fx.window->OnHelp();
+  EXPECT_EQ(opened, fx.workingFolder + "/UserGuide.html");
+
+  const struct {
+    int kind;
+    int id;  // 0: no text, -1: the built-in text
+  } tips[] = {{0, 1024}, {1, 1025}, {3, 1027}, {5, -1}, {6, 0}, {7, 1030}, {8, 1031}, {42, 0}};
+  for (const auto& t : tips) {
+    SCOPED_TRACE(t.kind);
+    CHelpTipDlg tip(t.kind);
+    const std::string expected = t.id > 0 ? fx.app.LoadResourceString(t.id, true)
+                                 : t.id < 0 ? std::string(kNokiaSendHelpText)
+                                            : std::string();
+    EXPECT_EQ(tip.Text().toStdString(), expected);
+    EXPECT_EQ(tip.CloseLink()->Text(), "x");
+    if (t.id != 0) {
+      EXPECT_FALSE(expected.empty());
+    }
+  }
+  // The built-in text keeps its paragraph breaks and its quoted path.
+  EXPECT_NE(std::string(kNokiaSendHelpText).find("PC Suite . \n\nUse \"Save As\""), std::string::npos);
+  EXPECT_NE(std::string(kNokiaSendHelpText).find("\"C:\\Data\""), std::string::npos);
+  // A tip ends when its close link is clicked; the window's links run tips.
+  CModalAnswerer answerer({[](QDialog& dialog) {
+    auto& tip = static_cast<CHelpTipDlg&>(dialog);
+    EXPECT_EQ(tip.TipKind(), 7);
+    emit tip.CloseLink()->clicked();
+  }});
+  emit fx.Control<CHoverLink>(kIdRightHelp)->clicked();
+  EXPECT_EQ(answerer.Answered(), 1u);
+}
+
+TEST(MainWindow, HoverLinkTurnsBackWhenTheMouseLeaves) {
+  EnsureApplication();
+  QWidget host;
+  host.resize(200, 100);
+  CHoverLink link(&host);
+  link.setGeometry(10, 10, 20, 20);
+  host.show();
+  QCursor::setPos(host.mapToGlobal(QPoint(15, 15)));
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), link.mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&link, &move);
+  EXPECT_TRUE(link.IsHovered());
+  QCursor::setPos(host.mapToGlobal(QPoint(150, 80)));
+  EXPECT_TRUE(WaitUntil([&] { return !link.IsHovered(); }, 1000));
+}
+
+TEST(EditableList, CellEditorsFollowTheClicks) {
+  EnsureApplication();
+  CAppFixture fx(3);
+  std::vector<std::string> fields = {"\"ID\"", "\"Name\""};
+  std::vector<uint32_t> entries = {PackRowValue(0, 1, 1)};
+  std::vector<std::string> values = {"'Ann'"};
+  CFilterDlg dialog(CFilterDlg::Mode::Conditions, fields, entries, &values);
+  dialog.show();
+  CEditableListCtrl* list = dialog.List();
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "\"Name\"");
+  EXPECT_EQ(list->topLevelItem(0)->text(2), "<>");
+  EXPECT_FALSE(dialog.HelpButton()->isHidden());
+  // The first condition has no conjunction to edit.
+  EXPECT_FALSE(list->BeginEdit(0, 0));
+  QCoreApplication::processEvents();
+  const QRect cell = list->visualRect(list->model()->index(0, 3));
+  auto click = [&](const QRect& r) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(r.center()), list->viewport()->mapToGlobal(QPointF(r.center())),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(r.center()),
+                        list->viewport()->mapToGlobal(QPointF(r.center())), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
+  };
+  // First click selects the row, the second on the same cell edits it.
+  click(cell);
+  EXPECT_EQ(list->ActiveEditor(), nullptr);
+  EXPECT_EQ(list->CurrentColumn(), 3);
+  click(list->visualRect(list->model()->index(0, 1)));
+  EXPECT_EQ(list->ActiveEditor(), nullptr) << "another cell only moves the highlight";
+  click(list->visualRect(list->model()->index(0, 1)));
+  auto* combo = qobject_cast<CListCellCombo*>(list->ActiveEditor());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->currentIndex(), 1);
+  combo->setCurrentIndex(0);
+  list->CloseEditor();
+  EXPECT_EQ(RowField(list->RowValue(0)), 0);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "\"ID\"");
+  // Escape in the edit box leaves the text unchanged.
+  ASSERT_TRUE(list->BeginEdit(0, 3));
+  auto* edit = qobject_cast<CListCellEdit*>(list->ActiveEditor());
+  ASSERT_NE(edit, nullptr);
+  edit->setText("changed");
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(edit, &escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->topLevelItem(0)->text(3), "'Ann'");
+  // Unticked rows are dropped on OK.
+  dialog.AddButton()->click();
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  dialog.OkButton()->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(values, std::vector<std::string>{"'Ann'"});
+  EXPECT_EQ(RowComparison(entries[0]), 1);
+}
+
+}  // namespace
+}  // namespace tavrin::test
