@@ -150,7 +150,10 @@ void PutInteger(double d, bool isInteger, std::int64_t i, SQLPOINTER target, SQL
     if (target) std::memcpy(target, &v, sizeof v);
   } else {
     double t = std::trunc(d);
-    if (!(t >= static_cast<double>(std::numeric_limits<T>::min()) && t <= static_cast<double>(std::numeric_limits<T>::max()))) {
+    // Bounds as powers of two, so that the comparison itself is exact.
+    const double upper = std::ldexp(1.0, std::numeric_limits<T>::digits);
+    const double lower = std::numeric_limits<T>::is_signed ? -upper : 0.0;
+    if (!(t >= lower && t < upper)) {
       status.Error("22003", "Numeric value out of range");
       return;
     }
