@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QScreen>
+#include <QTimer>
 #include <sqlext.h>
 
 #include "desktop/app/TavrinDlg.h"
@@ -62,6 +63,12 @@ int CTavrinApp::InitInstance(const std::vector<std::string>& /*arguments*/) {
     mainWindow = &window;
     QEventLoop loop;
     QObject::connect(&window, &CTavrinDlg::closed, &loop, &QEventLoop::quit);
+    // For the start-up benchmark: end as soon as the window is on the
+    // screen.
+    if (qEnvironmentVariableIsSet("TAVRIN_QUIT_WHEN_SHOWN"))
+      QObject::connect(&window, &CTavrinDlg::firstPainted, &window, [&window] {
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+      });
     window.OnInitDialog();
     loop.exec();
     CloseSource(0);

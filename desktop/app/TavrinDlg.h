@@ -160,6 +160,9 @@ class CTavrinDlg : public QMainWindow {
 
  signals:
   void closed();
+  // The client area has been painted for the first time (the window is on
+  // the screen).
+  void firstPainted();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -231,6 +234,7 @@ class CTavrinDlg : public QMainWindow {
   QTimer timer5002_;
   QTimer timer6000_;
   bool initialised_ = false;
+  bool painted_ = false;
 };
 
 }  // namespace tavrin

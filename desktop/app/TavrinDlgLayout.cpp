@@ -52,6 +52,10 @@ class CTavrinDlg::CClientArea : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     owner_->PaintBands(painter);
+    if (!owner_->painted_) {
+      owner_->painted_ = true;
+      emit owner_->firstPainted();
+    }
   }
   void resizeEvent(QResizeEvent*) override { owner_->LayoutControls(width(), height()); }
 

@@ -20,6 +20,7 @@
 #include "desktop/app/HoverLink.h"
 #include "desktop/app/PreviewGridCtrl.h"
 #include "desktop/handheld/PdbTableFile.h"
+#include "platform/ProgramStart.h"
 
 namespace tavrin::test {
 namespace {
@@ -280,6 +281,28 @@ TEST(EditableList, CellEditorsFollowTheClicks) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(values, std::vector<std::string>{"'Ann'"});
   EXPECT_EQ(RowComparison(entries[0]), 1);
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// The staged program, started in the stage folder, opens its window (and,
+// asked to, ends once the window is painted).
+TEST(StagedProgram, ShowsItsMainWindow) {
+  StartRequest request;
+  request.program = StageDir() + "/Tavrin";
+  request.workingFolder = StageDir();
+  setenv("TAVRIN_QUIT_WHEN_SHOWN", "1", 1);
+  std::string error;
+  pid_t pid = 0;
+  ASSERT_TRUE(StartProgram(request, error, &pid)) << error;
+  const std::optional<int> code = WaitForProgram(pid, 20000);
+  unsetenv("TAVRIN_QUIT_WHEN_SHOWN");
+  ASSERT_TRUE(code.has_value()) << "the program did not end after showing its window";
+  EXPECT_EQ(*code, 0);
 }
 
 }  // namespace
