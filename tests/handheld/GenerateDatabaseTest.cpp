@@ -2,6 +2,11 @@
 // what a failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "container/ByteOrder.h"
@@ -215,6 +220,31 @@ TEST_F(GenerateDatabaseTest, AFailurePartWayLeavesTheExistingTargetAndNoTemporar
   EXPECT_EQ(begins, 1);
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(reader.endCalls, 1);
+}
+
+TEST_F(GenerateDatabaseTest, AWriteErrorPartWayLeavesTheExistingTargetAndNoTemporaryFile) {
+  const std::string path = Path("full.pdb");
+  test::WriteFileBytes(path, TextBytes("the previous database"));
+  // A child process whose files may not grow beyond 64 KB: the write fails
+  // part-way as on a full disk.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{65536, 65536};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    CMemoryTableReader reader = PeopleReader({{int64_t{1}, std::string(1000, 'n')}});
+    reader.SetRowCount(1000);
+    GenerationReport report;
+    const bool written = GenerateDatabase(reader, path, "People", Context(2), Source(), {}, report);
+    _exit(!written && report.errorText.find("could not be written") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure was not reported as a write error";
+  EXPECT_EQ(test::ReadFileBytes(path), TextBytes("the previous database"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
 }
 
 TEST_F(GenerateDatabaseTest, AFileThatCannotBeCreatedIsAResultWithTheReason) {
