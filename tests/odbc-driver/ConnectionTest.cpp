@@ -22,6 +22,18 @@ std::string AttributeList(const std::string& semicolonText) {
 
 std::string UserOdbcIni() { return ReadFile(std::getenv("ODBCINI")); }
 
+// isql is not built with AddressSanitizer; a driver that is needs its runtime
+// loaded first.
+std::string IsqlCommand() {
+#if defined(__SANITIZE_ADDRESS__)
+  std::string runtime = RunCommand("gcc -print-file-name=libasan.so");
+  while (!runtime.empty() && (runtime.back() == '\n' || runtime.back() == ' ')) runtime.pop_back();
+  return "LD_PRELOAD=" + runtime + " isql";
+#else
+  return "isql";
+#endif
+}
+
 TEST(OdbcConnection, ConfigDataSourceAddsAndRemovesTheUserDataSource) {
   auto folder = FreshFolder("config-dsn");
   WriteFile(folder / "people.dbf", MakeDbf({{"NAME", 'C', 10}}, {{"Ann"}}));
@@ -106,10 +118,10 @@ TEST(OdbcConnection, IsqlListsAndSelects) {
   std::string ini = std::getenv("ODBCINI");
   WriteFile(ini, "[IsqlTowns]\nDriver=Microsoft dBase Driver (*.dbf)\nDBQ=" + folder.string() + "\n");
   int status = 0;
-  std::string listing = RunCommand("echo help | isql -b IsqlTowns 2>&1", &status);
+  std::string listing = RunCommand("echo help | " + IsqlCommand() + " -b IsqlTowns 2>&1", &status);
   EXPECT_EQ(status, 0) << listing;
   EXPECT_NE(listing.find("towns"), std::string::npos) << listing;
-  std::string select = RunCommand("echo 'SELECT TOWN, PEOPLE FROM towns ORDER BY PEOPLE' | isql -b -d, IsqlTowns 2>&1", &status);
+  std::string select = RunCommand("echo 'SELECT TOWN, PEOPLE FROM towns ORDER BY PEOPLE' | " + IsqlCommand() + " -b -d, IsqlTowns 2>&1", &status);
   EXPECT_EQ(status, 0) << select;
   EXPECT_NE(select.find("Wells,10536\nEly,20256"), std::string::npos) << select;
   WriteFile(ini, "");
