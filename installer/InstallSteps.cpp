@@ -58,8 +58,14 @@ void CopyProgramFiles(const CInstallerApp& app, const std::string& W, const std:
     const std::string name = PlatformFileName(app.GetInstallerString(static_cast<uint16_t>(id)));
     copier.Copy(W, name, F, name);
   }
+  // The stage folder keeps the transfer program where the desktop program
+  // starts it, in PCSuite; a folder laid out for distribution has it beside
+  // the other files.
   const std::string transfer = PlatformFileName(kFileTransfer);
-  copier.Copy(W, transfer, JoinPath(F, kPcSuiteFolder), transfer);
+  const std::string staged = JoinPath(kPcSuiteFolder, transfer);
+  std::error_code ignored;
+  const bool inPcSuite = fs::is_regular_file(JoinPath(W, staged), ignored);
+  copier.Copy(W, inPcSuite ? staged : transfer, JoinPath(F, kPcSuiteFolder), transfer);
   // Translated files: the listed name carries a three-character language
   // prefix ("EN_", "DE_") that the installed file drops.
   const int listLength = app.GetInstallerNumber(11);

@@ -47,9 +47,9 @@ const std::vector<std::string>& UninstalledFiles() {
     const char* names[] = {"UserGuide.chm", "MobileTavrin.exe", "Tavrin.exe", "Resources.rs",
                            "Uninstall_MobTavrin.exe", "Tavrin.sis", "pdbhelper.exe", "TavrinDLL.dll", "Readme.txt",
                            // What this build installs beside them: the ODBC driver, the command-line tool, the
-                           // post-install script, the device stand-ins and their tool.
+                           // post-install script, the device stand-ins and their tool, the spreadsheet plugin.
                            kDriverLibrary, "tavrin-cli.exe", "build.bat", "ConnAPI.dll", "rapi.dll", "InstAide.dll",
-                           "tavrin-devices.exe"};
+                           "tavrin-devices.exe", "libtavrin_office_uno.so"};
     std::vector<std::string> mapped;
     for (const char* name : names) mapped.push_back(PlatformFileName(name));
     return mapped;

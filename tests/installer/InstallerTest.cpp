@@ -193,6 +193,8 @@ TEST_F(InstallerTest, SecondInstallationShowsTheReinstallPageKeepsTheFolderAndRe
   WriteText(earlier / "Guide.html", "old guide");
   WriteText(earlier / "PCSuite/File Transfer", "old transfer");
   WriteText(earlier / "notes.txt", "the user's own file");
+  // Laid out as the stage is: the transfer program in PCSuite wins over one beside the others.
+  WriteText(W / "PCSuite/File Transfer", "staged transfer");
   CRegistry registry;
   ASSERT_TRUE(registry.WriteString(kKey, "AppPath", earlier.string()));
   ASSERT_TRUE(registry.WriteString(kKey, "Ver", "1.0"));
@@ -218,7 +220,7 @@ TEST_F(InstallerTest, SecondInstallationShowsTheReinstallPageKeepsTheFolderAndRe
   EXPECT_EQ(ReadText(earlier / "Tavrin"), "#!/bin/sh\necho new program\n");
   EXPECT_EQ(ReadText(earlier / "Resources.rs"), "new strings");
   EXPECT_EQ(ReadText(earlier / "Guide.html"), "english guide");
-  EXPECT_EQ(ReadText(earlier / "PCSuite/File Transfer"), "transfer");
+  EXPECT_EQ(ReadText(earlier / "PCSuite/File Transfer"), "staged transfer");
   EXPECT_EQ(ReadText(earlier / "notes.txt"), "the user's own file");
   EXPECT_FALSE(fs::exists(DefaultFolder()));
   EXPECT_EQ(registry.ReadString(kKey, "AppPath").value_or("-"), earlier.string());

@@ -51,7 +51,8 @@ class StageInstallTest : public ::testing::Test {
       const std::string name = app.GetInstallerString(static_cast<uint16_t>(id));
       files.emplace_back(name, name);
     }
-    files.emplace_back("File Transfer", "PCSuite/File Transfer");
+    files.emplace_back(fs::exists(W / "PCSuite/File Transfer") ? "PCSuite/File Transfer" : "File Transfer",
+                       "PCSuite/File Transfer");
     for (int k = 0; k < app.GetInstallerNumber(11); k += 2) {
       const std::string name = app.GetInstallerString(static_cast<uint16_t>(601 + k));
       files.emplace_back(name, name.substr(3));
