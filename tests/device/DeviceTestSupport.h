@@ -47,9 +47,10 @@ class DeviceTest : public ::testing::Test {
     return [folder](uint16_t id, bool unescape) { return LoadResourceString(folder, id, unescape); };
   }
 
-  static void WriteFile(const std::string& path, const std::string& content) {
+  static bool WriteFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+    return static_cast<bool>(out.flush());
   }
 
   static std::string ReadFile(const std::string& path) {

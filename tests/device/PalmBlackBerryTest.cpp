@@ -22,8 +22,7 @@ class PalmAndBlackBerry : public DeviceTest {
     request.generate = [&, content](const std::string& path) {
       ++generated;
       stagingPath = path;
-      WriteFile(path, content);
-      return true;
+      return WriteFile(path, content);
     };
     return SendForEdition(request);
   }

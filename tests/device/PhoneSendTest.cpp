@@ -41,8 +41,7 @@ class PhoneSend : public DeviceTest {
     request.loadString = Loader();
     request.generate = [&](const std::string& path) {
       generatedPath = path;
-      WriteFile(path, std::string(size, 'd'));
-      return true;
+      return WriteFile(path, std::string(size, 'd'));
     };
     request.devices = &state;
     request.connection = connection;
@@ -158,8 +157,7 @@ TEST_F(PhoneSend, PhoneWithoutSerialNumberIsNeverConnected) {
   request.workingFolder = work;
   request.databaseName = "Stock";
   request.generate = [&](const std::string& path) {
-    WriteFile(path, "x");
-    return true;
+    return WriteFile(path, "x");
   };
   request.devices = &state;
   request.connection = connection;

@@ -56,8 +56,7 @@ class WindowsMobile : public DeviceTest {
     request.generate = [&](const std::string& path) {
       ++generated;
       stagingPath = path;
-      WriteFile(path, content);
-      return true;
+      return WriteFile(path, content);
     };
     return SendForEdition(request);
   }
