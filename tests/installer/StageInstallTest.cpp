@@ -116,6 +116,19 @@ TEST_F(StageInstallTest, InstallsTheStageAndStartsTheProgramFromItsMenuEntry) {
                 std::string::npos)
           << name << ": " << ReadText(home_.root / "query.txt");
     }
+    // And the driver manager loads it from there and connects to a folder of
+    // text files.
+    WriteText(home_.root / "data/people.csv", "id,name\n1,Anna\n");
+    std::string error;
+    pid_t pid = 0;
+    ASSERT_TRUE(StartProgram({"/bin/sh",
+                              {"-c", "ODBCSYSINI=\"$1\" isql -k \"DRIVER={Microsoft Text Driver (*.txt; *.csv)};DBQ=$2\" -b "
+                                     "< /dev/null > connect.txt 2>&1",
+                               "sh", (home_.root / "no-system-drivers").string(), (home_.root / "data").string()},
+                              home_.root.string()},
+                             error, &pid))
+        << error;
+    EXPECT_EQ(WaitForProgram(pid, 20000).value_or(-1), 0) << ReadText(home_.root / "connect.txt");
   } else {
     std::cout << "libtavrinodbc.so is not staged: the driver registration is not checked\n";
   }
