@@ -118,7 +118,8 @@ FileTable BuildXlsTable(const std::vector<XlsCell>& cells, const XlsCellRange& r
     if (header[c] && header[c]->kind != XlsCell::Kind::Error) name = TextOf(*header[c], dateSystem1904);
     if (name.empty() || taken.count(upper(name))) {
       for (std::size_t n = c + 1;; ++n) {
-        name = "F" + std::to_string(n);
+        name.assign(1, 'F');
+        name += std::to_string(n);
         if (!taken.count(upper(name))) break;
       }
     }
