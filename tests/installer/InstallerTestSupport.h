@@ -71,12 +71,27 @@ inline void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Waits up to five seconds for a condition that another process brings about.
+// Waits up to twenty seconds for a condition that another process brings
+// about.
 template <typename Condition>
 bool Eventually(Condition condition) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Waits until a file that another process writes holds the text and has then
+// stayed the same for a while (the writer may still be finishing it).
+inline bool WaitForSettledFile(const fs::path& path, const std::string& text) {
+  if (!Eventually([&] { return ReadText(path).find(text) != std::string::npos; })) return false;
+  std::string last = ReadText(path);
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string now = ReadText(path);
+    if (now == last) return true;
+    last = now;
   }
   return false;
 }

@@ -98,9 +98,7 @@ TEST_F(StageInstallTest, InstallsTheStageAndStartsTheProgramFromItsMenuEntry) {
   // The post-install script registered the driver for this user only: the
   // driver manager, with an empty system list, finds it in ~/.odbcinst.ini.
   if (fs::exists(F / "libtavrinodbc.so")) {
-    ASSERT_TRUE(Eventually([&] {
-      return ReadText(home_.home / ".odbcinst.ini").find(kDriverNames.back()) != std::string::npos;
-    }));
+    ASSERT_TRUE(WaitForSettledFile(home_.home / ".odbcinst.ini", "[" + kDriverNames.back() + "]"));
     fs::create_directories(home_.root / "no-system-drivers");
     for (const auto& name : kDriverNames) {
       std::string error;

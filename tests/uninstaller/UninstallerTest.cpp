@@ -53,10 +53,8 @@ class UninstallerTest : public ::testing::Test {
       const InstallOutcome outcome = RunInstallation(app, F.string());
       ASSERT_TRUE(outcome.allCopied) << installPrompt.MessageTexts()[0];
     }
-    ASSERT_TRUE(Eventually([&] {
-      return ReadText(home_.home / ".odbcinst.ini").find("[Microsoft Text Driver (*.txt; *.csv)]") !=
-             std::string::npos;
-    })) << "the post-install script registers the driver";
+    ASSERT_TRUE(WaitForSettledFile(home_.home / ".odbcinst.ini", "[Microsoft Text Driver (*.txt; *.csv)]"))
+        << "the post-install script registers the driver";
   }
 
   CTestHome home_;
