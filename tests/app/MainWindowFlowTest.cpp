@@ -21,6 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A table name of 40 characters.
+constexpr const char* kLongName = "QuarterlyRegionalSalesFiguresByCustomer0";
+
 class SqliteFlow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -35,7 +38,9 @@ class SqliteFlow : public ::testing::Test {
                          "INSERT INTO Customers VALUES (2, 'Bob', 'York', 20)",
                          "INSERT INTO Customers VALUES (3, 'Cid', 'Leeds', 5.25)",
                          "CREATE TABLE Orders (OrderID INTEGER, ID INTEGER, Item VARCHAR(20))",
-                         "INSERT INTO Orders VALUES (7, 1, 'Pen')"});
+                         "INSERT INTO Orders VALUES (7, 1, 'Pen')",
+                         "CREATE TABLE " + std::string(kLongName) + " (A INTEGER)",
+                         "INSERT INTO " + std::string(kLongName) + " VALUES (1)"});
   }
 
   void SetUp() override { fx = std::make_unique<CAppFixture>(3); }
@@ -111,6 +116,20 @@ TEST_F(SqliteFlow, TickingTablesComposesTheQueryAndPreviews) {
   ClickTable("Orders");
   EXPECT_EQ(Grid()->Reader(), nullptr);
   EXPECT_TRUE(fx->prompt.MessageTexts().empty()) << testing::PrintToString(fx->prompt.MessageTexts());
+}
+
+TEST_F(SqliteFlow, LongTableNameIsCutForTheDatabaseName) {
+  ChooseSource("TavrinShop");
+  ClickTable(kLongName);
+  EXPECT_EQ(Query().toStdString(), "Select * from \"" + std::string(kLongName) + "\"");
+  EXPECT_EQ(fx->Control<QLineEdit>(kIdNameEdit)->text().toStdString(), std::string(kLongName).substr(0, 31));
+  EXPECT_EQ(fx->app.context.currentTableName, std::string(kLongName).substr(0, 31));
+  // While the restore dialog is open a header click does not sort.
+  fx->app.context.restoreDialogOpen = 1;
+  emit Grid()->headerClicked(1);
+  EXPECT_FALSE(fx->window->SortTimer().isActive());
+  EXPECT_TRUE(fx->window->OrderEntries().empty());
+  fx->app.context.restoreDialogOpen = 0;
 }
 
 TEST_F(SqliteFlow, FilterAndOrderThroughTheDialog) {

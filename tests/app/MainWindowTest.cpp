@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "desktop/app/HelpTipDlg.h"
 #include "desktop/app/HoverLink.h"
 #include "desktop/app/PreviewGridCtrl.h"
+#include "desktop/app/WaitBox.h"
 #include "desktop/handheld/PdbTableFile.h"
 #include "platform/ProgramStart.h"
 
@@ -204,6 +206,32 @@ TEST(MainWindow, HelpOpensTheGuideAndTipsShowTheirTexts) {
   }});
   emit fx.Control<CHoverLink>(kIdRightHelp)->clicked();
   EXPECT_EQ(answerer.Answered(), 1u);
+}
+
+TEST(MainWindow, AboutBoxNamesTheEdition) {
+  CAppFixture fx(4);
+  QString title, text;
+  fx.window->runDialog = [&](QDialog& dialog) {
+    title = dialog.windowTitle();
+    if (auto* label = dialog.findChild<QLabel*>("c1035")) text = label->text();
+    return 0;
+  };
+  fx.window->OnAbout();
+  EXPECT_EQ(title.toStdString(), fx.app.LoadResourceString(21, false) + " BlackBerry");
+  EXPECT_EQ(text, "Mobile Tavrin 1.0 ");
+}
+
+TEST(MainWindow, WaitBoxShowsTheRowsWritten) {
+  EnsureApplication();
+  CAppFixture fx(3);
+  CWaitBox wait(fx.window.get());
+  wait.Begin();
+  EXPECT_TRUE(wait.isVisible());
+  wait.Progress(250, 1000);
+  EXPECT_EQ(wait.Bar()->value(), 250);
+  EXPECT_EQ(wait.Bar()->maximum(), 1000);
+  wait.End();
+  EXPECT_FALSE(wait.isVisible());
 }
 
 TEST(MainWindow, HoverLinkTurnsBackWhenTheMouseLeaves) {
