@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,12 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 // Pages and the sheet are drawn on the application's background; labels have
 // no background of their own, and the list and edit fields keep the system's
 // colours because only the window role changes.
+void MakeHeading(QLabel* label) {
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+}
+
 void UseBackground(QWidget* widget, const QBrush& brush) {
   QPalette palette = widget->palette();
   palette.setBrush(QPalette::Window, brush);
@@ -53,6 +60,7 @@ QLabel* CInstallerPage::AddText(const QString& text) {
 CLanguagePage::CLanguagePage(CInstallerApp& app, QWidget* parent) : CInstallerPage(app, parent) {
   texts_[0] = AddText({});
   texts_[0]->setObjectName("text1013");
+  MakeHeading(texts_[0]);
   texts_[1] = AddText({});
   texts_[1]->setObjectName("text1015");
   languageLabel_ = AddText("Installation Language / Installationsprache");
@@ -97,6 +105,7 @@ bool CLanguagePage::validatePage() {
 
 CModifyPage::CModifyPage(CInstallerApp& app, QWidget* parent) : CInstallerPage(app, parent) {
   texts_[0] = AddText("Welcome to Tavrin Setup Program. Tavrin found already installed on your machine.");
+  MakeHeading(texts_[0]);
   texts_[1] = AddText("Please select &Next to Re-Install Tavrin or Select &Cancel to exit installation option");
   texts_[2] = AddText("Re-Install Tavrin");
   texts_[3] = AddText("Upgrade Tavrin to newer version.");
@@ -110,6 +119,7 @@ void CModifyPage::OnSetActive() {
 
 CFinishPage::CFinishPage(CInstallerApp& app, QWidget* parent) : CInstallerPage(app, parent) {
   heading_ = AddText({});
+  MakeHeading(heading_);
   folderText_ = AddText("Setup will install Tavrin in following folder.");
   auto* row = new QHBoxLayout;
   folderField_ = new QLineEdit(this);
