@@ -1,0 +1,118 @@
+#include "odbc-driver/formats/FileTableProviders.h"
+
+#include "odbc-driver/formats/mdb/MdbDatabase.h"
+#include "odbc-driver/formats/xls/XlsWorkbook.h"
+
+namespace tavrin {
+namespace {
+
+// Hands a table read from a file to the engine row by row, releasing each
+// row as it goes.
+class CFileTableSource : public CTableSource {
+ public:
+  explicit CFileTableSource(FileTable table) : table_(std::move(table)) {
+    for (const auto& c : table_.columns) columns_.push_back({c.name, DeclaredType(c)});
+  }
+  const std::vector<SourceColumn>& GetColumns() const override { return columns_; }
+  const std::string& GetError() const override { return error_; }
+
+  bool NextRow(std::vector<CellValue>& row) override {
+    if (next_ >= table_.rows.size()) return false;
+    std::vector<FileCell> cells = std::move(table_.rows[next_++]);
+    row.resize(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      FileCell& cell = cells[i];
+      CellValue& value = row[i];
+      switch (cell.kind) {
+        case FileCell::Kind::Null: value.SetNull(); break;
+        case FileCell::Kind::Integer:
+        case FileCell::Kind::Bool: value.SetInteger(cell.integer); break;
+        case FileCell::Kind::Number: value.SetReal(cell.number); break;
+        case FileCell::Kind::DateTime: value.SetText(FormatFileDateTime(cell.dateTime, table_.columns[i].type)); break;
+        case FileCell::Kind::Binary: value.kind = CellValue::Blob, value.bytes = std::move(cell.text); break;
+        default: value.kind = CellValue::Text, value.bytes = std::move(cell.text); break;  // texts and exact decimals
+      }
+    }
+    return true;
+  }
+
+ private:
+  FileTable table_;
+  std::vector<SourceColumn> columns_;
+  std::size_t next_ = 0;
+  std::string error_;
+};
+
+std::vector<TableEntry> EntriesOf(const std::vector<FileTableEntry>& tables, const std::string& path) {
+  std::vector<TableEntry> out;
+  for (const auto& t : tables) {
+    TableEntry e;
+    e.name = t.name;
+    e.tableType = t.kind == FileTableKind::SystemTable ? "SYSTEM TABLE" : "TABLE";
+    e.path = path;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+class CXlsProvider : public CTableProvider {
+ public:
+  CXlsProvider(std::unique_ptr<CXlsWorkbook> book, const std::string& path)
+      : book_(std::move(book)), tables_(EntriesOf(book_->GetTables(), path)) {}
+  std::string KindName() const override { return "Excel"; }
+  const std::vector<TableEntry>& GetTables() const override { return tables_; }
+  std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) override {
+    XlsTableResult r = book_->ReadTable(table.name);
+    if (!r.error.empty()) {
+      error = r.error;
+      return nullptr;
+    }
+    return std::make_unique<CFileTableSource>(std::move(r.table));
+  }
+
+ private:
+  std::unique_ptr<CXlsWorkbook> book_;
+  std::vector<TableEntry> tables_;
+};
+
+class CMdbProvider : public CTableProvider {
+ public:
+  CMdbProvider(std::unique_ptr<CMdbDatabase> db, const std::string& path)
+      : db_(std::move(db)), tables_(EntriesOf(db_->GetTables(), path)) {}
+  std::string KindName() const override { return "Access"; }
+  const std::vector<TableEntry>& GetTables() const override { return tables_; }
+  std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) override {
+    MdbTableResult r = db_->ReadTable(table.name);
+    if (!r.error.empty()) {
+      error = r.error;
+      return nullptr;
+    }
+    return std::make_unique<CFileTableSource>(std::move(r.table));
+  }
+
+ private:
+  std::unique_ptr<CMdbDatabase> db_;
+  std::vector<TableEntry> tables_;
+};
+
+}  // namespace
+
+std::unique_ptr<CTableProvider> OpenXlsTableProvider(const std::string& path, std::string& error) {
+  XlsOpenResult r = CXlsWorkbook::OpenFile(path);
+  if (!r.workbook) {
+    error = r.error;
+    return nullptr;
+  }
+  return std::make_unique<CXlsProvider>(std::move(r.workbook), path);
+}
+
+std::unique_ptr<CTableProvider> OpenMdbTableProvider(const std::string& path, std::string& error) {
+  MdbOpenResult r = CMdbDatabase::Open(path);
+  if (!r.database) {
+    error = r.error;
+    return nullptr;
+  }
+  return std::make_unique<CMdbProvider>(std::move(r.database), path);
+}
+
+}  // namespace tavrin
