@@ -119,12 +119,12 @@ void CDeviceConnection::GetMemoryRoots(DeviceMemoryRoots& roots, const std::stri
 
 std::vector<std::string> CDeviceConnection::GetDeviceDatabases() {
   std::vector<std::string> names;
-  if (!ApiReady() || !IsDeviceConnected()) return names;
+  if (!ApiReady()) return names;
+  const uint32_t count = GetDeviceCount();
+  if (count == 0) return names;
   const DeviceRecord* selected = state_->SelectedRecord();
   if (selected == nullptr) return names;
   const DeviceRecord record = *selected;
-  const uint32_t count = GetDeviceCount();
-  if (count == 0) return names;
 
   std::vector<CONADeviceInfo> devices(count);
   uint32_t filled = count;

@@ -19,6 +19,8 @@ std::string Megabytes(float value) {
 
 void CTransferTargetModel::Open(const DeviceRecord* record) {
   chosenRoot_.clear();
+  phoneRoot_.clear();
+  cardRoot_.clear();
   cardTotal_ = cardFree_ = phoneTotal_ = phoneFree_ = 0;
   lines_.clear();
   if (record != nullptr) {
