@@ -99,6 +99,7 @@ TEST_F(ExportCommandTest, TheDefaultEditionIsTheStagedEditionLibrarys) {
   const std::string text = "Id:4:Code:5:Shelf:14:InStock:10:Name:1:Notes:1:Price:2:Weight:2:Rating:2:Added:8:OpensAt:7:Updated:";
   const std::string start(file.begin() + fieldTable, file.begin() + fieldTable + static_cast<long>(text.size()));
   EXPECT_EQ(start == text, textForm);
+  test::ExpectIndependentReaderAgrees(out);
 }
 
 TEST_F(ExportCommandTest, EditionsZeroAndOneWriteTheTextFormThatOurReaderRefuses) {

@@ -92,6 +92,7 @@ TEST(ExportServersTest, APasswordIsReadFromStdinAndNeverStored) {
   CPdbTableFile file;
   ASSERT_TRUE(file.Open(out));
   EXPECT_EQ(file.ReadSourceBlock().information.sourceText, "TavrinMySQL");
+  test::ExpectIndependentReaderAgrees(out);
 }
 
 }  // namespace

@@ -154,6 +154,7 @@ TEST_F(GenerateDatabaseTest, UnsupportedColumnsAndColonsInNames) {
     const std::vector<uint8_t> file = test::ReadFileBytes(path);
     // Timestamps are code 15 for these editions; the colon becomes a space.
     EXPECT_EQ(test::Hex(Slice(file, 86, 14)), test::Hex(Concat({TextBytes("a b:4:When:15"), Bytes({0})})));
+    test::ExpectIndependentReaderAgrees(path);
   }
 }
 
@@ -181,6 +182,7 @@ TEST_F(GenerateDatabaseTest, WithoutSourceInformationTheBlockIsEmpty) {
   ASSERT_TRUE(table.Open(path));
   EXPECT_EQ(GetUInt32BE(table.Header() + 72), table.GetRecordOffset(0));
   EXPECT_TRUE(table.ReadSourceBlock().raw.empty());
+  test::ExpectIndependentReaderAgrees(path);
 }
 
 TEST_F(GenerateDatabaseTest, MoreThan65535RowsWritesTheFirst65535AndSaysSo) {
@@ -303,6 +305,7 @@ TEST_F(GenerateDatabaseTest, SourceKindsOfTheExampleQueries) {
     EXPECT_EQ(block.information.kind, c.kind) << c.sql;
     EXPECT_EQ(block.information.sourceText, kConnectText);
     EXPECT_EQ(block.information.tableName, "People");
+    test::ExpectIndependentReaderAgrees(Path("kind.pdb"));
   }
 }
 
