@@ -234,6 +234,44 @@ TEST(MainWindow, WaitBoxShowsTheRowsWritten) {
   EXPECT_FALSE(wait.isVisible());
 }
 
+// A click on a row's text toggles its box, a click on the box toggles it
+// through the list: either way once, and the window learns the row.
+TEST(MainWindow, CheckListClicksToggleOnce) {
+  EnsureApplication();
+  CCheckList list;
+  list.setColumnCount(1);
+  for (const char* name : {"A", "B"}) {
+    auto* item = new QTreeWidgetItem(&list, {name});
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+  }
+  list.resize(300, 200);
+  list.show();
+  QCoreApplication::processEvents();
+  std::vector<int> rows;
+  QObject::connect(&list, &CCheckList::rowClicked, [&](int row) { rows.push_back(row); });
+  auto click = [&](QPoint at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(list.viewport(), &event);
+    }
+  };
+  const QRect rowA = list.visualRect(list.model()->index(0, 0));
+  QStyleOptionViewItem option;
+  option.initFrom(&list);
+  option.rect = rowA;
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
+  click(QPoint(rowA.left() + 80, rowA.center().y()));
+  EXPECT_TRUE(list.Ticked(0));
+  click(box.center());
+  EXPECT_FALSE(list.Ticked(0));
+  click(QPoint(150, 180));  // below the rows
+  EXPECT_EQ(rows, (std::vector<int>{0, 0, -1}));
+  EXPECT_FALSE(list.Ticked(1));
+}
+
 TEST(MainWindow, HoverLinkTurnsBackWhenTheMouseLeaves) {
   EnsureApplication();
   QWidget host;
