@@ -34,7 +34,10 @@ std::string FixedDecimals(double d, int decimals) {
 
 std::string IntegerWithDecimals(std::int64_t v, int decimals) {
   std::string s = std::to_string(v);
-  if (decimals > 0) s += "." + std::string(static_cast<std::size_t>(decimals), '0');
+  if (decimals > 0) {
+    s.push_back('.');
+    s.append(static_cast<std::size_t>(decimals), '0');
+  }
   return s;
 }
 

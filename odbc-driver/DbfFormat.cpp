@@ -495,6 +495,10 @@ bool CDbfTableSource::NextRow(std::vector<CellValue>& row) {
   while (nextRecord_ < header_.recordCount) {
     std::size_t start = header_.headerLength + static_cast<std::size_t>(nextRecord_) * header_.recordLength;
     ++nextRecord_;
+    if (progress_ && start - reported_ >= (4u << 20)) {
+      progress_(start);
+      reported_ = start;
+    }
     std::string_view record = dbf_.substr(start, header_.recordLength);
     if (record[0] == 0x1A) {  // end-of-file marker before the announced count
       nextRecord_ = header_.recordCount;

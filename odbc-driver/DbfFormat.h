@@ -3,6 +3,7 @@
 // descriptors, records and memo files, read from memory buffers so that the
 // same code serves the driver and the fuzz targets.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,9 @@ class CDbfTableSource : public CTableSource {
   const std::vector<SourceColumn>& GetColumns() const override { return columns_; }
   bool NextRow(std::vector<CellValue>& row) override;
   const std::string& GetError() const override { return error_; }
+  // Called now and then with the offset up to which the table file has been
+  // read, so that its owner can release that memory.
+  void SetProgressHook(std::function<void(std::size_t)> hook) { progress_ = std::move(hook); }
 
  private:
   bool DecodeField(const DbfField& field, std::string_view raw, std::string_view record, CellValue& value);
@@ -92,6 +96,8 @@ class CDbfTableSource : public CTableSource {
   std::uint32_t nextRecord_ = 0;
   std::string error_;
   std::string scratch_;
+  std::function<void(std::size_t)> progress_;
+  std::size_t reported_ = 0;
 };
 
 }  // namespace tavrin

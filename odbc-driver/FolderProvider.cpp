@@ -123,6 +123,8 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
       }
     }
     auto source = std::make_unique<CDbfTableSource>(file->Data(), memoData, kind, files);
+    CMappedFile* mapped = file.get();
+    source->SetProgressHook([mapped](std::size_t offset) { mapped->ReleaseBefore(offset); });
     if (!source->Open()) {
       error = "the dBase file '" + table.path + "' cannot be read: " + source->GetError();
       return nullptr;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +13,13 @@ namespace tavrin {
 
 CMappedFile::~CMappedFile() {
   if (data_ && size_) munmap(data_, size_);
+}
+
+void CMappedFile::ReleaseBefore(std::size_t offset) const {
+  if (!data_) return;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t length = std::min(offset, size_) / page * page;
+  if (length) madvise(data_, length, MADV_DONTNEED);
 }
 
 std::shared_ptr<CMappedFile> CMappedFile::Open(const std::string& path, std::string& error) {

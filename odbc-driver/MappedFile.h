@@ -12,6 +12,10 @@ class CMappedFile {
   // Maps `path`; nullptr with a message when it cannot be opened.
   static std::shared_ptr<CMappedFile> Open(const std::string& path, std::string& error);
   std::string_view Data() const { return {static_cast<const char*>(data_), size_}; }
+  // Gives back the memory of the pages before `offset` (they are read from
+  // the file again if touched), so that a sequential reader keeps only a
+  // window of the file in memory.
+  void ReleaseBefore(std::size_t offset) const;
 
  private:
   CMappedFile() = default;

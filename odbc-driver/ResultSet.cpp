@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -47,7 +48,8 @@ bool CResultSet::Run(sqlite3_stmt* stmt, std::string& error) {
       return false;
     }
     if (n == 0) continue;
-    rowStarts_.push_back(buffer_.size());
+    scratch_.clear();
+    std::string& out = scratch_;
     for (int i = 0; i < n; ++i) {
       int type = sqlite3_column_type(stmt, i);
       auto kind = static_cast<char>(type == SQLITE_INTEGER ? CellValue::Integer
@@ -55,45 +57,59 @@ bool CResultSet::Run(sqlite3_stmt* stmt, std::string& error) {
                                     : type == SQLITE_TEXT  ? CellValue::Text
                                     : type == SQLITE_BLOB  ? CellValue::Blob
                                                            : CellValue::Null);
-      buffer_ += kind;
+      out += kind;
       if (type == SQLITE_INTEGER) {
         std::int64_t v = sqlite3_column_int64(stmt, i);
-        PutRaw(buffer_, &v, 8);
+        PutRaw(out, &v, 8);
       } else if (type == SQLITE_FLOAT) {
         double v = sqlite3_column_double(stmt, i);
-        PutRaw(buffer_, &v, 8);
+        PutRaw(out, &v, 8);
       } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
         const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i)) : sqlite3_column_blob(stmt, i);
         auto len = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
-        PutRaw(buffer_, &len, 4);
-        if (len) PutRaw(buffer_, p, len);
+        PutRaw(out, &len, 4);
+        if (len) PutRaw(out, p, len);
       }
     }
+    StoreRow();
   }
   sqlite3_reset(stmt);
-  buffer_.shrink_to_fit();
+  if (!chunks_.empty()) chunks_.back().shrink_to_fit();
   InferTypes(declared);
   return true;
 }
 
+void CResultSet::StoreRow() {
+  constexpr std::size_t kChunk = 1 << 20;
+  if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < scratch_.size()) {
+    chunks_.emplace_back();
+    chunks_.back().reserve(std::max(kChunk, scratch_.size()));
+  }
+  std::string& chunk = chunks_.back();
+  rowStarts_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.size())});
+  chunk.append(scratch_);
+}
+
 void CResultSet::AddRow(const std::vector<CellValue>& row) {
-  rowStarts_.push_back(buffer_.size());
+  scratch_.clear();
+  std::string& out = scratch_;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const CellValue& v = i < row.size() ? row[i] : CellValue();
-    buffer_ += static_cast<char>(v.kind);
-    if (v.kind == CellValue::Integer) PutRaw(buffer_, &v.integer, 8);
-    else if (v.kind == CellValue::Real) PutRaw(buffer_, &v.real, 8);
+    out += static_cast<char>(v.kind);
+    if (v.kind == CellValue::Integer) PutRaw(out, &v.integer, 8);
+    else if (v.kind == CellValue::Real) PutRaw(out, &v.real, 8);
     else if (v.kind == CellValue::Text || v.kind == CellValue::Blob) {
       auto len = static_cast<std::uint32_t>(v.bytes.size());
-      PutRaw(buffer_, &len, 4);
-      buffer_.append(v.bytes);
+      PutRaw(out, &len, 4);
+      out.append(v.bytes);
     }
   }
+  StoreRow();
 }
 
 void CResultSet::GetRow(std::size_t row, std::vector<CellView>& cells) const {
   cells.resize(columns_.size());
-  const char* p = buffer_.data() + rowStarts_[row];
+  const char* p = chunks_[rowStarts_[row].chunk].data() + rowStarts_[row].offset;
   for (auto& c : cells) {
     c.kind = static_cast<CellValue::Kind>(*p++);
     switch (c.kind) {
@@ -115,8 +131,9 @@ void CResultSet::GetRow(std::size_t row, std::vector<CellView>& cells) const {
 
 void CResultSet::Clear() {
   columns_.clear();
-  buffer_.clear();
+  chunks_.clear();
   rowStarts_.clear();
+  scratch_.clear();
 }
 
 void CResultSet::InferTypes(const std::vector<bool>& declared) {

@@ -47,9 +47,17 @@ class CResultSet {
 
  private:
   void InferTypes(const std::vector<bool>& declared);
+  // Appends the row image in scratch_ to the chunks.
+  void StoreRow();
   std::vector<ResultColumn> columns_;
-  std::string buffer_;
-  std::vector<std::uint64_t> rowStarts_;
+  // Rows live in chunks of about a megabyte: growing one large buffer would
+  // hold the old and the new copy at once.
+  std::vector<std::string> chunks_;
+  struct RowStart {
+    std::uint32_t chunk, offset;
+  };
+  std::vector<RowStart> rowStarts_;
+  std::string scratch_;
 };
 
 // Describes the columns of a prepared statement from their declared types
