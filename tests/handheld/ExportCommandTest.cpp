@@ -3,7 +3,9 @@
 // failures the program would report.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "container/ByteOrder.h"
 #include "desktop/app/core/Edition.h"
@@ -205,6 +207,53 @@ TEST_F(ExportCommandTest, LongTableNamesAndMoreThan65535Rows) {
   ASSERT_TRUE(file.SelectRow(65534));
   EXPECT_EQ(file.GetValueText(0, 1), "row 65535");
   test::ExpectIndependentReaderAgrees(out);
+}
+
+TEST_F(ExportCommandTest, FolderSourcesThroughOurDesktopFileDriver) {
+  const char* fixtures = std::getenv("TAVRIN_FIXTURES");
+  const std::string dbf = fixtures ? std::string(fixtures) + "/dbf/dbfread/people.dbf" : "";
+  const std::string csv = fixtures ? std::string(fixtures) + "/csv/csv-spectrum/comma_in_quotes.csv" : "";
+  if (!std::filesystem::exists(dbf) || !std::filesystem::exists(csv)) GTEST_SKIP() << "fixtures not found";
+
+  // A .dbf file is opened by its folder and makes a plain select-all kind 7.
+  const std::string out = Out("people.pdb");
+  const test::CommandResult exported = RunCli({"export", dbf, "--table", "people", "-o", out, "--edition", "3"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(exported.out, "wrote " + out + ": 2 records, 2 fields, source kind 7\n");
+  test::ExpectIndependentReaderAgrees(out);
+  CPdbTableFile file;
+  ASSERT_TRUE(file.Open(out));
+  const SourceInformation source = file.ReadSourceBlock().information;
+  EXPECT_EQ(source.sourceText, "DSN=TAVRINDSN;DBQ=" + std::filesystem::path(dbf).parent_path().string() + ";UID=;PWD=");
+  EXPECT_EQ(source.tableName, "people");
+  // The values against an independent dBase reader.
+  const test::CommandResult reference = test::RunProgram(
+      {"/usr/bin/python3", "-c",
+       "import sys, dbfread\n"
+       "for r in dbfread.DBF(sys.argv[1]): print(r['NAME'] + '\\t' + r['BIRTHDATE'].isoformat())",
+       dbf});
+  ASSERT_EQ(reference.exitCode, 0) << reference.err;
+  const test::CommandResult shown = RunCli({"show", "--transfer", out});
+  const auto rows = test::ShowRows(shown.out);
+  std::istringstream lines(reference.out);
+  std::string line;
+  size_t row = 1;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(row, rows.size());
+    const size_t tab = line.find('\t');
+    EXPECT_EQ(rows[row][0], line.substr(0, tab));
+    EXPECT_EQ(test::CompareTransferText(8, line.substr(tab + 1), false, rows[row][1]), "");
+    ++row;
+  }
+  EXPECT_EQ(row, rows.size());
+
+  // A .csv file through the text driver: an ordinary plain select-all.
+  const std::string csvOut = Out("csv.pdb");
+  const test::CommandResult fromCsv =
+      RunCli({"export", csv, "--table", "comma_in_quotes.csv", "-o", csvOut, "--name", "Quotes", "--edition", "3"});
+  ASSERT_EQ(fromCsv.exitCode, 0) << fromCsv.err;
+  EXPECT_EQ(fromCsv.out, "wrote " + csvOut + ": 1 records, 5 fields, source kind 4\n");
+  test::ExpectIndependentReaderAgrees(csvOut);
 }
 
 }  // namespace
