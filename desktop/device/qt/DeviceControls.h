@@ -80,4 +80,21 @@ class CDeviceControls : public QObject {
   QTimer timer5003_;
 };
 
+// Stops the storage-folder poll for a scope (Send, Save As) and starts it
+// again with 1000 ms at its end.
+class CStorageTimerPause {
+ public:
+  explicit CStorageTimerPause(CDeviceControls* controls) : controls_(controls) {
+    if (controls_ != nullptr) controls_->PauseStorageTimer();
+  }
+  ~CStorageTimerPause() {
+    if (controls_ != nullptr) controls_->ResumeStorageTimer();
+  }
+  CStorageTimerPause(const CStorageTimerPause&) = delete;
+  CStorageTimerPause& operator=(const CStorageTimerPause&) = delete;
+
+ private:
+  CDeviceControls* controls_;
+};
+
 }  // namespace tavrin
