@@ -284,6 +284,26 @@ TEST_F(GenerateDatabaseTest, ARecordOfMoreThan65535BytesHasItsLongestTextsCut) {
   test::ExpectIndependentReaderAgrees(path);
 }
 
+TEST_F(GenerateDatabaseTest, AFieldTableOrSourceBlockBeyond65535BytesIsRefused) {
+  std::vector<test::Column> columns;
+  for (int i = 0; i < 300; ++i) columns.push_back({std::string(250, 'c') + std::to_string(i), 4});
+  std::vector<Value> row(columns.size(), int64_t{1});
+  for (uint8_t edition : {0, 3}) {
+    CMemoryTableReader reader(columns, {row});
+    const std::string path = Path("wide" + std::to_string(edition) + ".pdb");
+    EXPECT_FALSE(Generate(reader, path, Context(edition)));
+    EXPECT_NE(report_.errorText.find("65,535 bytes"), std::string::npos) << report_.errorText;
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  CMemoryTableReader reader = PeopleReader();
+  GenerationSource source = Source();
+  source.sourceText = "DSN=" + std::string(70000, 'x');
+  const std::string path = Path("longsource.pdb");
+  EXPECT_FALSE(Generate(reader, path, Context(3), source));
+  EXPECT_NE(report_.errorText.find("65,535 bytes"), std::string::npos) << report_.errorText;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 0);
+}
+
 TEST_F(GenerateDatabaseTest, SourceKindsOfTheExampleQueries) {
   struct Case {
     const char* sql;
