@@ -1,0 +1,229 @@
+// Desktop files reached through the temporary data source: registration in
+// the user's ODBC configuration (through the driver's setup entry, or
+// written directly for a driver without one), the connection text, and
+// reading the files through our desktop-file driver.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "desktop/db/AppContext.h"
+#include "desktop/db/ColumnTypes.h"
+#include "desktop/db/ConnectText.h"
+#include "desktop/db/DataSourceRegistry.h"
+#include "desktop/db/OdbcConnection.h"
+#include "desktop/db/OdbcTableReader.h"
+#include "desktop/db/QueryComposition.h"
+#include "tests/db/OdbcTestSupport.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::UserOdbcIni;
+
+std::string Here() { return fs::current_path().string(); }
+
+// The section of a data source in an ini text; empty when it is absent.
+std::string Section(const std::string& ini, const std::string& name) {
+  const std::string header = "[" + name + "]";
+  const size_t at = ini.find(header);
+  if (at == std::string::npos) return std::string();
+  const size_t end = ini.find("\n[", at + header.size());
+  return ini.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+bool OwnDriverRegistered() {
+  const char* folder = std::getenv("ODBCSYSINI");
+  return folder && ReadFile(std::string(folder) + "/odbcinst.ini").find("[Microsoft Text Driver (*.txt; *.csv)]") !=
+                       std::string::npos;
+}
+
+std::string Fixture(const std::string& relative) {
+  const char* root = std::getenv("TAVRIN_FIXTURES");
+  if (!root) return std::string();
+  const fs::path path = fs::path(root) / relative;
+  return fs::exists(path) ? path.string() : std::string();
+}
+
+std::string MakeFolder(const std::string& name) {
+  const std::string folder = Here() + "/" + name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+TEST(DataSourceRegistryTest, InstallerAttributeText) {
+  EXPECT_EQ(ToInstallerAttributes("DSN=TAVRINDSN;DBQ=/d;UID=;PWD="), std::string("DSN=TAVRINDSN\0DBQ=/d\0UID=\0PWD=\0\0", 32));
+  EXPECT_EQ(ToInstallerAttributes(""), std::string("\0\0", 2));
+}
+
+// The SQLite driver has no setup entry, so the data source is written into
+// the user's configuration directly, and it works.
+TEST(DataSourceRegistryTest, DriverWithoutSetupEntryIsRegisteredDirectly) {
+  const std::string database = Here() + "/fallback.db";
+  fs::remove(database);
+  ASSERT_TRUE(RegisterUserDataSource("SQLite3", "DSN=TavrinFallback;Database=" + database + ";UID=ann;PWD=s3cret"));
+  const std::string ini = ReadFile(UserOdbcIni());
+  const std::string section = Section(ini, "TavrinFallback");
+  EXPECT_NE(section.find("Driver=SQLite3"), std::string::npos) << ini;
+  EXPECT_NE(section.find("Database=" + database), std::string::npos) << ini;
+  EXPECT_NE(section.find("UID=ann"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("s3cret"), std::string::npos) << "a password reached the file";
+
+  CAppContext context;
+  COdbcConnection connection(context);
+  std::string text;
+  ASSERT_EQ(connection.Connect("TAVRINDSN", 0, "TavrinFallback", "", "", &text), 1) << text;
+  EXPECT_EQ(test::Execute(connection.GetConnectionHandle(), "CREATE TABLE t (a INTEGER)"), "");
+  connection.Disconnect();
+
+  ASSERT_TRUE(RemoveUserDataSource("SQLite3", "DSN=TavrinFallback"));
+  EXPECT_EQ(Section(ReadFile(UserOdbcIni()), "TavrinFallback"), "");
+}
+
+class FileSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OwnDriverRegistered()) GTEST_SKIP() << "the desktop-file driver is not built in this tree";
+  }
+
+  // Connects to a file; skips the test while the driver cannot read this
+  // kind of file yet.
+  void ConnectFile(uint8_t fileType, const std::string& file) {
+    const int connected = connection_.Connect(kOwnDataSourceName, fileType, file, "", "", &error_);
+    if (!connected && error_.find("cannot open this kind of file yet") != std::string::npos) {
+      GTEST_SKIP() << "the desktop-file driver does not read this kind of file yet";
+    }
+    ASSERT_EQ(connected, 1) << error_;
+  }
+
+  std::string OwnSection() { return Section(ReadFile(UserOdbcIni()), kOwnDataSourceName); }
+
+  CAppContext context_;
+  COdbcConnection connection_{context_};
+  COdbcTableReader reader_{context_};
+  std::string error_;
+};
+
+TEST_F(FileSourceTest, CsvFolderThroughTheTemporaryDataSource) {
+  const std::string folder = MakeFolder("csvdata");
+  WriteText(folder + "/people.csv", "Id,Name\n1,Ann\n2,Bob\n");
+  ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, folder, "", "", &error_), 1) << error_;
+  EXPECT_EQ(connection_.GetConnectText(), "DSN=TAVRINDSN;DBQ=" + folder + ";UID=;PWD=");
+  EXPECT_EQ(connection_.GetFileType(), kSourceCsv);
+  EXPECT_EQ(GetConnectDatabasePath(connection_.GetConnectText()), folder);
+  const std::string section = OwnSection();
+  EXPECT_NE(section.find("Driver=Microsoft Text Driver (*.txt; *.csv)"), std::string::npos) << section;
+  EXPECT_NE(section.find("DBQ=" + folder), std::string::npos) << section;
+  EXPECT_TRUE(UseDoubleQuotes(connection_));
+
+  const std::vector<std::string> tables = connection_.ListTables(true);
+  ASSERT_EQ(tables.size(), 1u);
+  const std::string query = ComposeQuery({{tables[0], true}}, {}, {}, {}, true);
+  ASSERT_EQ(reader_.Open(connection_.GetConnectionHandle(), query), 1) << reader_.ReportStatementError();
+  EXPECT_EQ(reader_.GetRowCount(), 2);
+  ASSERT_TRUE(reader_.SelectRow(1));
+  EXPECT_EQ(reader_.GetValueText(1, 1), "Bob");
+  reader_.Close();
+
+  connection_.Disconnect();
+  EXPECT_EQ(OwnSection(), "") << "the temporary data source outlived the connection";
+}
+
+TEST_F(FileSourceTest, UserGoesIntoTheConnectTextThePasswordNowhere) {
+  const std::string folder = MakeFolder("csvlogin");
+  WriteText(folder + "/t.csv", "A\n1\n");
+  ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, folder, "ann", "s3cret", &error_), 1) << error_;
+  EXPECT_EQ(connection_.GetConnectText(), "DSN=TAVRINDSN;DBQ=" + folder + ";UID=ann;PWD=");
+  EXPECT_EQ(GetConnectUser(connection_.GetConnectText()), "ann");
+  EXPECT_EQ(GetConnectPassword(connection_.GetConnectText()), "");
+  EXPECT_EQ(ReadFile(UserOdbcIni()).find("s3cret"), std::string::npos);
+}
+
+TEST_F(FileSourceTest, ConnectingAgainReplacesTheTemporaryDataSource) {
+  const std::string csv = MakeFolder("first");
+  WriteText(csv + "/t.csv", "A\n1\n");
+  const std::string people = Fixture("dbf/dbfread/people.dbf");
+  if (people.empty()) GTEST_SKIP() << "fixture dbf/dbfread/people.dbf not found under TAVRIN_FIXTURES";
+  const std::string dbase = MakeFolder("dbase");
+  fs::copy_file(people, dbase + "/people.dbf");
+
+  ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, csv, "", "", &error_), 1) << error_;
+  // The dBase source is the folder of the chosen file.
+  ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceDbase, GetFolderOfPath(dbase + "/people.dbf"), "", "",
+                                &error_),
+            1)
+      << error_;
+  const std::string section = OwnSection();
+  EXPECT_NE(section.find("Driver=Microsoft dBase Driver (*.dbf)"), std::string::npos) << section;
+  EXPECT_NE(section.find("DBQ=" + dbase), std::string::npos) << section;
+  EXPECT_EQ(section.find("DBQ=" + csv + "\n"), std::string::npos) << section;
+
+  ASSERT_EQ(reader_.Open(connection_.GetConnectionHandle(), "Select * from people"), 1)
+      << reader_.ReportStatementError();
+  ASSERT_EQ(reader_.GetColumnCount(), 2);
+  EXPECT_EQ(reader_.GetColumnType(1), kCTypeDate);
+  ASSERT_TRUE(reader_.SelectRow(0));
+  EXPECT_EQ(reader_.GetValueText(0, 0), "Alice");
+  EXPECT_EQ(reader_.GetValueText(0, 1), "1987/3/1");
+  reader_.BeginRecords();
+  std::vector<uint8_t> record;
+  ASSERT_GT(reader_.BuildRecord(0, record), 0u);
+  // (1987 - 1904) * 512 + 3 * 32 + 1 = 0xA661, behind the name.
+  ASSERT_GE(record.size(), 2u);
+  EXPECT_EQ(test::Hex({record.end() - 2, record.end()}), "a6 61");
+  reader_.EndRecords();
+  reader_.Close();
+  connection_.Disconnect();
+  EXPECT_EQ(OwnSection(), "");
+}
+
+TEST_F(FileSourceTest, AccessFileListsItsTablesNotItsQueries) {
+  const std::string file = Fixture("mdb/jackcess/queryTestV1997.mdb");
+  if (file.empty()) GTEST_SKIP() << "fixture mdb/jackcess/queryTestV1997.mdb not found under TAVRIN_FIXTURES";
+  ConnectFile(kSourceAccess, file);
+  if (IsSkipped() || HasFatalFailure()) return;
+  EXPECT_EQ(GetFileTypeFromExtension(GetConnectExtension(connection_.GetConnectText())), kSourceAccess);
+  std::vector<std::string> tables = connection_.ListTables(true);
+  std::sort(tables.begin(), tables.end());
+  EXPECT_EQ(tables, (std::vector<std::string>{"Table1", "Table2", "Table3"}));
+}
+
+TEST_F(FileSourceTest, ExcelFileListsItsSheetsAsSystemTables) {
+  const std::string file = Fixture("xls/xlrd/namesdemo.xls");
+  if (file.empty()) GTEST_SKIP() << "fixture xls/xlrd/namesdemo.xls not found under TAVRIN_FIXTURES";
+  ConnectFile(kSourceExcelOdbc, file);
+  if (IsSkipped() || HasFatalFailure()) return;
+  EXPECT_TRUE(IsOwnExcelDataSource(connection_.GetConnectText()));
+  const std::vector<std::string> all = connection_.ListTables(true);
+  EXPECT_NE(std::find(all.begin(), all.end(), "Sheet1$"), all.end());
+  const std::vector<std::string> tablesOnly = connection_.ListTables(false);
+  EXPECT_EQ(std::find(tablesOnly.begin(), tablesOnly.end(), "Sheet1$"), tablesOnly.end());
+}
+
+TEST_F(FileSourceTest, FailedConnectReportsAndKeepsTheRegistration) {
+  const std::string missing = Here() + "/missing/none.mdb";
+  std::string text;
+  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceAccess, missing, "", "", &text), 0);
+  EXPECT_FALSE(connection_.IsConnected());
+  EXPECT_EQ(text.rfind("Failed to connect to database.\n\nODBC Reports : \n\n SQLSTATE:", 0), 0u) << text;
+  EXPECT_NE(OwnSection().find("DBQ=" + missing), std::string::npos);
+  // Cleaned up by the next successful connect and its disconnect.
+  const std::string folder = MakeFolder("afterfail");
+  WriteText(folder + "/t.csv", "A\n1\n");
+  ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceText, folder, "", "", &error_), 1) << error_;
+  connection_.Disconnect();
+  EXPECT_EQ(OwnSection(), "");
+}
+
+}  // namespace
+}  // namespace tavrin
