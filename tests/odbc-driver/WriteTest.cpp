@@ -92,11 +92,18 @@ TEST_F(DbaseWrite, TransactionReachesTheFileOnlyAtCommit) {
 
   const std::string committed = ReadFile(file_);
   const std::string committedMemo = ReadFile(folder_ / "stock.dbt");
+  Statement counting(conn_);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(counting.h(), (SQLCHAR*)"SELECT COUNT(*) FROM stock", SQL_NTS)));
   Exec("UPDATE stock SET ITEM = 'Lost'");
   Exec("INSERT INTO stock (ITEM, NOTE) VALUES ('Gone', 'a memo that never lands')");
   ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, conn_.dbc(), SQL_ROLLBACK), SQL_SUCCESS);
   EXPECT_EQ(ReadFile(file_), committed);
   EXPECT_EQ(ReadFile(folder_ / "stock.dbt"), committedMemo);
+  // A statement prepared before the rollback sees the table as its file has it.
+  ASSERT_EQ(SQLExecute(counting.h()), SQL_SUCCESS) << counting.LastDiag().message;
+  auto count = counting.FetchAll();
+  ASSERT_EQ(count.size(), 1u);
+  EXPECT_EQ(count[0][0].value_or(""), "2");
   auto rows = Query(conn_, "SELECT ITEM FROM stock ORDER BY ITEM");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(*rows[0][0], "Kiwi");
