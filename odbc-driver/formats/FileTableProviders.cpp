@@ -95,12 +95,18 @@ class CMdbProvider : public CTableProvider {
   std::vector<TableEntry> tables_;
 };
 
+// A connect failure names the file (the readers' messages may not).
+std::string Named(const std::string& path, const std::string& message) {
+  if (message.find(path) != std::string::npos) return message;
+  return "could not open the file '" + path + "': " + message;
+}
+
 }  // namespace
 
 std::unique_ptr<CTableProvider> OpenXlsTableProvider(const std::string& path, std::string& error) {
   XlsOpenResult r = CXlsWorkbook::OpenFile(path);
   if (!r.workbook) {
-    error = r.error;
+    error = Named(path, r.error);
     return nullptr;
   }
   return std::make_unique<CXlsProvider>(std::move(r.workbook), path);
@@ -109,7 +115,7 @@ std::unique_ptr<CTableProvider> OpenXlsTableProvider(const std::string& path, st
 std::unique_ptr<CTableProvider> OpenMdbTableProvider(const std::string& path, std::string& error) {
   MdbOpenResult r = CMdbDatabase::Open(path);
   if (!r.database) {
-    error = r.error;
+    error = Named(path, r.error);
     return nullptr;
   }
   return std::make_unique<CMdbProvider>(std::move(r.database), path);
