@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <sqlext.h>
 
+#include "desktop/app/Automation.h"
 #include "desktop/app/TavrinDlg.h"
 #include "desktop/app/core/Edition.h"
 #include "desktop/app/core/ResourceStrings.h"
@@ -51,16 +52,24 @@ void CTavrinApp::PrepareRun(const std::string& workingFolder) {
   context.edition = ReadEdition(workingFolder);
 }
 
-int CTavrinApp::InitInstance(const std::vector<std::string>& /*arguments*/) {
+int CTavrinApp::InitInstance(const std::vector<std::string>& arguments) {
   // Without a screen no window can be shown.
   if (!QGuiApplication::primaryScreen()) {
     ShowError(kOleInitFailedText, kProgramCaption);
     return 1;
   }
   PrepareRun(CurrentDirectory());
+  // Automation: a start by a client serves the object on the session bus;
+  // any other start renews the bus's entry that starts the program for a
+  // client.
+  const bool automationStart = IsAutomationStart(arguments);
+  if (!automationStart) WriteAutomationRegistration(QCoreApplication::applicationFilePath().toStdString());
   {
     CTavrinDlg window;
     mainWindow = &window;
+    // Declared after the window, so its proxies go before the window does.
+    CAutomationServer automation(&window);
+    if (automationStart) automation.Register();
     QEventLoop loop;
     QObject::connect(&window, &CTavrinDlg::closed, &loop, &QEventLoop::quit);
     // For the start-up benchmark: end as soon as the window is on the
