@@ -266,3 +266,97 @@ TEST(DbaseCodePages, LanguageDriverDecidesTheCodePage) {
 
 }  // namespace
 }  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+std::string Le32(std::uint32_t v) { return std::string({char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)}); }
+std::string Be32(std::uint32_t v) { return std::string({char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)}); }
+
+// A FoxPro memo file with 64-byte blocks: memos start at block 8.
+std::string MakeFpt(const std::vector<std::pair<std::uint32_t, std::string>>& memos) {
+  std::string data(512, '\0');
+  data[7] = 64;
+  for (const auto& [type, bytes] : memos) {
+    std::string block = Be32(type) + Be32(static_cast<std::uint32_t>(bytes.size())) + bytes;
+    block.resize((block.size() + 63) / 64 * 64, '\0');
+    data += block;
+  }
+  data.replace(0, 4, Be32(static_cast<std::uint32_t>(data.size() / 64)));
+  return data;
+}
+
+TEST(VisualFoxPro, FieldTypesAndNullFlags) {
+  auto folder = FreshFolder("foxpro");
+  std::string dbf = MakeDbf({{"ID", 'I', 4}, {"CASH", 'Y', 8}, {"WHEN", 'T', 8}, {"RATE", 'B', 8}, {"NOTE", 'M', 4},
+                             {"PIC", 'G', 4}, {"RAW", 'Q', 3}, {"TAG", 'V', 10}, {"_NullFlags", '0', 1}},
+                            {{Le32(7), Le32(123450) + Le32(0), Le32(2453143) + Le32(3600000), std::string("\0\0\0\0\0\0\x04\x40", 8),
+                              Le32(8), Le32(9), std::string("\x01\x02\x03", 3), std::string("short\0\0\0\0\x05", 10), "\x02"},
+                             {Le32(static_cast<std::uint32_t>(-2)), std::string(8, '\0'), std::string(8, '\0'), std::string(8, '\0'),
+                              Le32(0), Le32(0), std::string(3, '\0'), std::string(10, ' '), "\x04"}},
+                            0x30, 0x03);
+  // TAG is nullable with a variable length: its flags byte (offset 18 of its
+  // descriptor). _NullFlags bits: 0 RAW shorter than its width, 1 TAG
+  // shorter (its length in its last byte), 2 TAG is NULL.
+  dbf[32 + 7 * 32 + 18] = 0x02;
+  WriteFile(folder / "fox.dbf", dbf);
+  WriteFile(folder / "fox.fpt", MakeFpt({{1, "fox memo"}, {2, std::string("\xCA\xFE", 2)}}));
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  Statement s(c);
+  ASSERT_TRUE(SQL_SUCCEEDED(s.Exec("SELECT * FROM fox"))) << s.LastDiag().message;
+  EXPECT_EQ(s.ColumnNames(), (std::vector<std::string>{"ID", "CASH", "WHEN", "RATE", "NOTE", "PIC", "RAW", "TAG"}));
+  const SQLSMALLINT types[] = {SQL_INTEGER, SQL_NUMERIC, SQL_TYPE_TIMESTAMP, SQL_DOUBLE, SQL_LONGVARCHAR, SQL_LONGVARBINARY,
+                               SQL_VARBINARY, SQL_VARCHAR};
+  for (SQLUSMALLINT i = 0; i < 8; ++i) {
+    SQLSMALLINT type = 0;
+    SQLDescribeCol(s.h(), i + 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
+    EXPECT_EQ(type, types[i]) << "column " << i + 1;
+  }
+  auto rows = s.FetchAll();
+  ASSERT_EQ(rows.size(), 2u);
+  auto v = [&](std::size_t r, std::size_t col) { return rows[r][col].value_or("<null>"); };
+  EXPECT_EQ(v(0, 0), "7");
+  EXPECT_EQ(v(0, 1), "12.3450");
+  EXPECT_EQ(v(0, 2), "2004-05-17 01:00:00");
+  EXPECT_EQ(v(0, 3), "2.5");
+  EXPECT_EQ(v(0, 4), "fox memo");
+  EXPECT_EQ(v(0, 5), "CAFE");
+  EXPECT_EQ(v(0, 6), "010203");
+  EXPECT_EQ(v(0, 7), "short");
+  EXPECT_EQ(v(1, 0), "-2");
+  EXPECT_EQ(v(1, 2), "<null>");
+  EXPECT_EQ(v(1, 4), "<null>");
+  EXPECT_EQ(v(1, 7), "<null>");
+}
+
+TEST(DbaseTimes, TimeAndSmallIntegerTargets) {
+  auto folder = FreshFolder("times");
+  WriteFile(folder / "t.csv", "stamp,small\n2004-05-17 13:45:10,200\n");
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kTextDriver, folder.string())));
+  Statement s(c);
+  ASSERT_TRUE(SQL_SUCCEEDED(s.Exec("SELECT stamp, small FROM \"t.csv\"")));
+  ASSERT_EQ(SQLFetch(s.h()), SQL_SUCCESS);
+  SQLLEN len;
+  SQL_TIME_STRUCT time {};
+  ASSERT_EQ(SQLGetData(s.h(), 1, SQL_C_TYPE_TIME, &time, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(time.hour, 13);
+  EXPECT_EQ(time.minute, 45);
+  EXPECT_EQ(time.second, 10);
+  SQL_TIME_STRUCT oldTime {};
+  ASSERT_EQ(SQLGetData(s.h(), 1, SQL_C_TIME, &oldTime, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(oldTime.hour, 13);
+  unsigned char unsignedTiny = 0;
+  ASSERT_EQ(SQLGetData(s.h(), 2, SQL_C_UTINYINT, &unsignedTiny, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(unsignedTiny, 200);
+  signed char tiny = 0;
+  EXPECT_EQ(SQLGetData(s.h(), 2, SQL_C_TINYINT, &tiny, 0, &len), SQL_ERROR);
+  EXPECT_EQ(s.LastDiag().state, "22003");
+  SQLBIGINT big = 0;
+  ASSERT_EQ(SQLGetData(s.h(), 2, SQL_C_SBIGINT, &big, 0, &len), SQL_SUCCESS);
+  EXPECT_EQ(big, 200);
+}
+
+}  // namespace
+}  // namespace tavrin::test
