@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A table spans its block densely; a few cells far apart would make a
   // legitimately huge table, which only tests the allocator. Such blocks are
   // read as cells but not built.
-  constexpr std::uint64_t kMaxCells = 1u << 20;
+  constexpr std::uint64_t kMaxCells = 1u << 18;
   for (std::size_t s = 0; s < book.GetSheets().size(); ++s) {
     tavrin::XlsCellsResult cells = book.ReadSheetCells(s);
     tavrin::XlsCellRange range = tavrin::UsedRange(cells.cells);

@@ -115,9 +115,10 @@ class CBiffWriter {
   CBiffBytes stream_;
 };
 
-// The workbook stream as a compound file with the single stream "Workbook".
-// `shift` 9 gives 512-byte sectors, 12 gives 4096-byte sectors.
-inline std::string WrapInCompoundFile(std::string stream, unsigned shift = 9) {
+// The workbook stream as a compound file with the single stream `streamName`
+// ("Workbook"; Excel 5/95 files call it "Book"). `shift` 9 gives 512-byte
+// sectors, 12 gives 4096-byte sectors.
+inline std::string WrapInCompoundFile(std::string stream, unsigned shift = 9, const std::string& streamName = "Workbook") {
   const std::size_t sector = std::size_t{1} << shift;
   if (stream.size() < 4096) stream.resize(4096, '\0');  // keeps it out of the mini stream
   const std::size_t streamSize = stream.size();
@@ -154,7 +155,7 @@ inline std::string WrapInCompoundFile(std::string stream, unsigned shift = 9) {
     return e.Bytes();
   };
   std::string dir = entry("Root Entry", 5, 1, 0xFFFFFFFE, 0) +
-                    entry("Workbook", 2, 0xFFFFFFFF, 0, static_cast<std::uint32_t>(streamSize));
+                    entry(streamName, 2, 0xFFFFFFFF, 0, static_cast<std::uint32_t>(streamSize));
   dir.resize(sector, '\0');
   file += dir;
   return file;

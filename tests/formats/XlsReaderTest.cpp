@@ -264,6 +264,46 @@ TEST(XlsReader, WorkbookNamesOfCellBlocksAreTables) {
   EXPECT_NE(missing.error.find("'Nothing'"), std::string::npos) << missing.error;
 }
 
+TEST(XlsReader, Excel95WorkbooksUseTheirCodePage) {
+  // A BIFF5 "Book" stream: 8-bit texts in code page 1251, a name of a block.
+  CBiffWriter w;
+  auto bytes = [](CBiffBytes& b, const std::string& raw, int countBytes) -> CBiffBytes& {
+    countBytes == 1 ? b.U8(static_cast<unsigned>(raw.size())) : b.U16(static_cast<unsigned>(raw.size()));
+    return b.Raw(raw);
+  };
+  const std::string sheet = "\xCB\xE8\xF1\xF2";                // "Лист" in 1251
+  const std::string hello = "\xCF\xF0\xE8\xE2\xE5\xF2";      // "Привет"
+  w.Record(0x0809, CBiffBytes().U16(0x0500).U16(0x0005).U16(0).U16(1995));
+  w.Record(0x0042, CBiffBytes().U16(1251));
+  for (int i = 0; i < 16; ++i) w.Record(0x00E0, CBiffBytes().U16(0).U16(0).Raw(std::string(12, '\0')));
+  CBiffBytes bound;
+  bound.U32(0).U8(0).U8(0);
+  std::size_t patch = w.Here() + 4;
+  w.Record(0x0085, bytes(bound, sheet, 1));
+  CBiffBytes name;
+  name.U16(0).U8(0).U8(6).U16(21).U16(0).U16(0).U32(0).Raw("Greets");
+  name.U8(0x3B).U16(0xFFFF).Raw(std::string(8, '\0')).U16(0).U16(0).U16(0).U16(1).U8(0).U8(0);
+  w.Record(0x0018, name);
+  w.Eof();
+  w.PatchSheetOffset(patch, w.Here());
+  w.Record(0x0809, CBiffBytes().U16(0x0500).U16(0x0010).U16(0).U16(1995));
+  CBiffBytes label;
+  label.U16(0).U16(0).U16(15);
+  w.Record(0x0204, bytes(label, hello, 2));
+  w.Number(1, 0, 15, 42);
+  w.Eof();
+  auto book = OpenOk(test::WrapInCompoundFile(w.Stream().Bytes(), 9, "Book"));
+  ASSERT_TRUE(book);
+  EXPECT_EQ(book->GetBiffVersion(), 5);
+  Strings tables;
+  for (const auto& t : book->GetTables()) tables.push_back(t.name);
+  EXPECT_EQ(tables, (Strings{"Лист$", "Greets"}));
+  FileTable t = ReadOk(*book, "Greets");
+  ASSERT_EQ(t.columns.size(), 1u);
+  EXPECT_EQ(t.columns[0].name, "Привет");
+  EXPECT_EQ(Column(t, 0), (Strings{"N:42"}));
+}
+
 TEST(XlsReader, AnEmptySheetHasOneGeneratedColumn) {
   auto book = OpenOk(BuildWorkbook({{"Blank", {}}}));
   ASSERT_TRUE(book);
