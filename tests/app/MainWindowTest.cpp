@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -28,6 +29,12 @@ namespace tavrin::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+void QTest_Wait(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 TEST(MainWindow, CaptionsMenuAndFirstLayout) {
   CAppFixture fx(3);
@@ -272,6 +279,28 @@ TEST(MainWindow, CheckListClicksToggleOnce) {
   EXPECT_FALSE(list.Ticked(1));
 }
 
+TEST(MainWindow, HelpTipFollowsADrag) {
+  CAppFixture fx(3);
+  CHelpTipDlg tip(1);
+  tip.show();
+  QCoreApplication::processEvents();
+  const QPoint start = tip.pos();
+  const QPoint grab = tip.mapToGlobal(QPoint(40, 40));
+  QCursor::setPos(grab);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 40), QPointF(grab), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&tip, &press);
+  QCursor::setPos(grab + QPoint(30, 20));
+  EXPECT_TRUE(WaitUntil([&] { return tip.pos() == start + QPoint(30, 20); }, 1000));
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(70, 60), QPointF(grab + QPoint(30, 20)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&tip, &release);
+  QCursor::setPos(grab + QPoint(90, 90));
+  QTest_Wait(120);
+  EXPECT_EQ(tip.pos(), start + QPoint(30, 20)) << "the tip stays once the button is up";
+  EXPECT_GT(tip.height(), 30);
+}
+
 TEST(MainWindow, HoverLinkTurnsBackWhenTheMouseLeaves) {
   EnsureApplication();
   QWidget host;
@@ -338,6 +367,19 @@ TEST(EditableList, CellEditorsFollowTheClicks) {
   QApplication::sendEvent(edit, &escape);
   QCoreApplication::processEvents();
   EXPECT_EQ(list->topLevelItem(0)->text(3), "'Ann'");
+  // Right and Left move the highlighted column; F2 edits it.
+  list->setCurrentItem(list->topLevelItem(0));
+  ASSERT_EQ(list->CurrentColumn(), 1);  // the column clicked last
+  QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  QApplication::sendEvent(list, &left);
+  EXPECT_EQ(list->CurrentColumn(), 0);
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  for (int i = 0; i < 4; ++i) QApplication::sendEvent(list, &right);
+  EXPECT_EQ(list->CurrentColumn(), 3) << "not beyond the last column";
+  QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+  QApplication::sendEvent(list, &f2);
+  ASSERT_NE(qobject_cast<CListCellEdit*>(list->ActiveEditor()), nullptr);
+  list->CloseEditor();
   // Unticked rows are dropped on OK.
   dialog.AddButton()->click();
   ASSERT_EQ(list->topLevelItemCount(), 2);
