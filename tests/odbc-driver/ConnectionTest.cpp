@@ -83,6 +83,24 @@ TEST(OdbcConnection, DriverNameDecidesWhichTablesAFolderOffers) {
   EXPECT_EQ(*rows[0][1], "2");
 }
 
+TEST(OdbcConnection, TableListScrollsWithTheCombinedTypeList) {
+  auto folder = FreshFolder("table-list");
+  for (const char* name : {"b", "a", "c"}) WriteFile(folder / (std::string(name) + ".dbf"), MakeDbf({{"X", 'N', 2}}, {}));
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  Statement s(c);
+  SQLSetStmtAttr(s.h(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), 0);
+  SQLSetStmtAttr(s.h(), SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLTables(s.h(), nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE,VIEW,SYSTEM TABLE", SQL_NTS)));
+  char name[256];
+  SQLLEN length = 0;
+  SQLBindCol(s.h(), 3, SQL_C_CHAR, name, sizeof name, &length);
+  std::vector<std::string> names;
+  for (SQLLEN position = 1; SQL_SUCCEEDED(SQLFetchScroll(s.h(), SQL_FETCH_ABSOLUTE, position)); ++position) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(SQLCloseCursor(s.h()), SQL_SUCCESS);
+}
+
 TEST(OdbcConnection, MissingFolderIsReportedWith08001NamingIt) {
   Connection c;
   std::string missing = (std::filesystem::current_path() / "no-such-folder").string();

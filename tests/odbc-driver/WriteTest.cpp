@@ -171,5 +171,30 @@ TEST_F(DbaseWrite, ValueThatDoesNotFitLeavesTheFileAlone) {
   EXPECT_TRUE(NoTemporaryFilesLeft());
 }
 
+TEST(FoxProWrite, NullableFieldsAndNativeTypesSurviveTheWriteBack) {
+  auto folder = FreshFolder("foxwrite");
+  auto le32 = [](std::uint32_t v) { return std::string({char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)}); };
+  std::string dbf = MakeDbf({{"ID", 'I', 4}, {"CASH", 'Y', 8}, {"WHEN", 'T', 8}, {"NAME", 'C', 8}, {"_NullFlags", '0', 1}},
+                            {{le32(1), le32(10000) + le32(0), le32(2453143) + le32(0), "Ann", std::string(1, '\0')}}, 0x30, 0x03);
+  dbf[32 + 3 * 32 + 18] = 0x02;  // NAME may be NULL
+  WriteFile(folder / "fox.dbf", dbf);
+  {
+    Connection c;
+    ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+    Statement s(c);
+    ASSERT_EQ(s.Exec("INSERT INTO fox VALUES (2, 12.3456, '1999-12-31 23:59:58', NULL)"), SQL_SUCCESS) << s.LastDiag().message;
+  }
+  // dbfread shows the null flags as bytes and a NULL text as blank.
+  EXPECT_EQ(DbfreadRows(folder / "fox.dbf"),
+            (std::vector<std::string>{"1|1|2004-05-17 00:00:00|Ann|00", "2|12.3456|1999-12-31 23:59:58||01"}));
+  Connection again;
+  ASSERT_TRUE(SQL_SUCCEEDED(again.Open(kDbaseDriver, folder.string())));
+  auto rows = Query(again, "SELECT ID, CASH, \"WHEN\", NAME FROM fox ORDER BY ID");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1].value_or(""), "12.3456");
+  EXPECT_EQ(rows[1][2].value_or(""), "1999-12-31 23:59:58");
+  EXPECT_FALSE(rows[1][3].has_value());
+}
+
 }  // namespace
 }  // namespace tavrin::test
