@@ -23,6 +23,20 @@ const std::vector<std::string> kDriverNames = {"Microsoft Access Driver (*.mdb)"
                                                "Microsoft dBase Driver (*.dbf)",
                                                "Microsoft Text Driver (*.txt; *.csv)"};
 
+// In a sanitizer build the staged driver needs the sanitizer runtime, which
+// must come first in a program that is not built with it (isql): the path of
+// the runtime this test runs with, for LD_PRELOAD; empty otherwise.
+std::string SanitizerRuntime() {
+#if defined(__SANITIZE_ADDRESS__)
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t at = line.find('/');
+    if (at != std::string::npos && line.find("/libasan.so", at) != std::string::npos) return line.substr(at);
+  }
+#endif
+  return {};
+}
+
 // The current folder of a running process, or empty once it has ended.
 std::string WorkingFolderOf(pid_t pid) {
   std::error_code ec;
@@ -120,9 +134,12 @@ TEST_F(StageInstallTest, InstallsTheStageAndStartsTheProgramFromItsMenuEntry) {
     std::string error;
     pid_t pid = 0;
     ASSERT_TRUE(StartProgram({"/bin/sh",
-                              {"-c", "ODBCSYSINI=\"$1\" isql -k \"DRIVER={Microsoft Text Driver (*.txt; *.csv)};DBQ=$2\" -b "
-                                     "< /dev/null > connect.txt 2>&1",
-                               "sh", (home_.root / "no-system-drivers").string(), (home_.root / "data").string()},
+                              {"-c",
+                               "ODBCSYSINI=\"$1\" LD_PRELOAD=\"$3\" "
+                               "isql -k \"DRIVER={Microsoft Text Driver (*.txt; *.csv)};DBQ=$2\" -b "
+                               "< /dev/null > connect.txt 2>&1",
+                               "sh", (home_.root / "no-system-drivers").string(), (home_.root / "data").string(),
+                               SanitizerRuntime()},
                               home_.root.string()},
                              error, &pid))
         << error;
