@@ -65,6 +65,10 @@ std::string COdbcResultSet::GetValueText(int32_t /*row*/, int16_t column) {
   if (!isOpen || column < 0 || column >= columnCount) return std::string();
   const int16_t type = GetColumnType(column);
   if (type == kCTypeUnsupported) return "Not Supported";
+  // Values of a row are read once each and in column order; any other read
+  // fetches the row again first.
+  if (column <= lastColumnRead && currentRow >= 0 && !FetchRow(currentRow)) return std::string();
+  lastColumnRead = column;
   std::memset(valueBuffer, 0, sizeof valueBuffer);
   SQLLEN length = SQL_NULL_DATA;
   const auto number = static_cast<SQLUSMALLINT>(column + 1);
@@ -88,6 +92,9 @@ uint32_t COdbcResultSet::BuildRecord(int32_t /*row*/, std::vector<uint8_t>& reco
 
 bool COdbcResultSet::SelectRow(int32_t row) {
   if (!isOpen) return false;
+  // The grid selects the row for each of its cells: the cursor already
+  // stands on it (GetValueText fetches it again when a value is read twice).
+  if (row >= 0 && row == currentRow) return true;
   return FetchRow(row);
 }
 
@@ -98,6 +105,7 @@ bool COdbcResultSet::FetchRow(int32_t row) {
   } else {
     lastResult = SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, row + 1);
   }
+  lastColumnRead = -1;
   if (!Succeeded(lastResult)) {
     currentRow = kUnknownRow;
     return false;
@@ -132,6 +140,7 @@ void COdbcResultSet::Close() {
   columnCount = 0;
   rowCount = 0;
   currentRow = kUnknownRow;
+  lastColumnRead = -1;
 }
 
 void COdbcResultSet::FreeStatement() {

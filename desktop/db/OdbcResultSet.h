@@ -58,7 +58,8 @@ class COdbcResultSet : public CTableReader {
   void CountRowsByScrolling();
   // Moves the cursor to row (from 0). A row right after the current one is
   // fetched forward: some drivers pay for an absolute fetch by the row's
-  // position, and the row is the same.
+  // position (MariaDB Connector/ODBC walks its row list), and the row is the
+  // same.
   bool FetchRow(int32_t row);
   void FreeStatement();
 
@@ -77,6 +78,8 @@ class COdbcResultSet : public CTableReader {
   // Row the cursor stands on: -1 before the first, kUnknownRow when a fetch
   // failed or the cursor was moved elsewhere.
   int32_t currentRow = kUnknownRow;
+  // Last column GetValueText read since the row was fetched; -1 for none.
+  int16_t lastColumnRead = -1;
 };
 
 }  // namespace tavrin

@@ -37,9 +37,11 @@ bool UseDoubleQuotes(const COdbcConnection& connection) {
 
 std::string FieldQueryName(const std::string& table, const std::string& column, int tickedTableCount,
                            bool useDoubleQuotes) {
-  const std::string q = useDoubleQuotes ? "\"" : "";
-  if (tickedTableCount > 1) return q + table + q + "." + q + column + q;
-  return q + column + q;
+  const char* q = useDoubleQuotes ? "\"" : "";
+  std::string name;
+  if (tickedTableCount > 1) name.append(q).append(table).append(q).append(".");
+  name.append(q).append(column).append(q);
+  return name;
 }
 
 std::string ComposeQuery(const std::vector<TableChoice>& tables, const std::vector<FieldChoice>& fields,
@@ -55,16 +57,16 @@ std::string ComposeQuery(const std::vector<TableChoice>& tables, const std::vect
     for (const FieldChoice& field : fields) {
       if (!field.ticked) continue;
       if (!first) query += ", ";
-      query += " " + field.queryName + " ";
+      query.append(" ").append(field.queryName).append(" ");
       first = false;
     }
   }
-  const std::string q = useDoubleQuotes ? "\"" : "";
+  const char* q = useDoubleQuotes ? "\"" : "";
   bool firstTable = true;
   for (const TableChoice& table : tables) {
     if (!table.ticked) continue;
     query += firstTable ? " From " : ", ";
-    query += q + table.name + q;
+    query.append(q).append(table.name).append(q);
     firstTable = false;
   }
   AppendWhereAndOrder(query, fieldNames, conditions);
@@ -77,9 +79,9 @@ void AppendWhereAndOrder(std::string& query, const std::vector<std::string>& fie
     query += " Where ";
     for (size_t i = 0; i < conditions.conditions.size(); ++i) {
       const FilterCondition condition = conditions.conditions[i];
-      if (i > 0) query += " " + ConjunctionText(condition.Conjunction()) + " ";
-      query += FieldName(fieldNames, condition.Field()) + " ";
-      query += ComparisonText(condition.Comparison()) + " ";
+      if (i > 0) query.append(" ").append(ConjunctionText(condition.Conjunction())).append(" ");
+      query.append(FieldName(fieldNames, condition.Field())).append(" ");
+      query.append(ComparisonText(condition.Comparison())).append(" ");
       if (i < conditions.values.size()) query += conditions.values[i];
     }
   }
@@ -88,7 +90,7 @@ void AppendWhereAndOrder(std::string& query, const std::vector<std::string>& fie
     for (size_t i = 0; i < conditions.sortKeys.size(); ++i) {
       const SortKey key = conditions.sortKeys[i];
       if (i > 0) query += ",";
-      query += FieldName(fieldNames, key.Field()) + " " + (key.Direction() == 0 ? "ASC" : "DESC");
+      query.append(FieldName(fieldNames, key.Field())).append(key.Direction() == 0 ? " ASC" : " DESC");
     }
   }
 }

@@ -150,6 +150,11 @@ TEST_P(ServerSourceTest, ValuesOfEveryColumnKind) {
   const std::vector<std::string> zoe = {"2", "Zo\xc3\xab", "2.500000e+08", "-1.500000", "1999/12/31", "12:05:00 AM",
                                         FormatOleDateText(2020, 2, 29), "Not Supported", "-0.05", "7"};
   for (int16_t c = 0; c < 10; ++c) EXPECT_EQ(reader_.GetValueText(first + 1, c), zoe[c]) << reader_.GetColumnName(c);
+  // The grid selects the row for every cell and may read a cell again.
+  for (int16_t c : {1, 1, 8, 0, 8, 1}) {
+    ASSERT_TRUE(reader_.SelectRow(first + 1));
+    EXPECT_EQ(reader_.GetValueText(first + 1, c), zoe[c]) << c;
+  }
   const int32_t nullRow = nullsFirst ? 0 : 2;
   ASSERT_TRUE(reader_.SelectRow(nullRow));
   for (int16_t c = 0; c < 10; ++c) EXPECT_EQ(reader_.GetValueText(nullRow, c), c == 7 ? "Not Supported" : "") << c;

@@ -131,6 +131,11 @@ TEST_F(SqliteSourceTest, ResultSetDescribesCountsAndShowsValues) {
     EXPECT_EQ(reader_.GetValueText(row, 0), ids[row]);
     EXPECT_EQ(reader_.GetValueText(row, 1), names[row]);
   }
+  // A cell read again, or columns read backwards, show the same values.
+  ASSERT_TRUE(reader_.SelectRow(0));
+  for (int16_t column : {1, 1, 0, 1, 0, 0}) EXPECT_EQ(reader_.GetValueText(0, column), column ? "Bob" : "7");
+  ASSERT_TRUE(reader_.SelectRow(0));
+  EXPECT_EQ(reader_.GetValueText(0, 1), "Bob");
   EXPECT_FALSE(reader_.SelectRow(3));
   EXPECT_FALSE(reader_.SelectRow(-1));
   EXPECT_TRUE(reader_.SelectRow(1));
