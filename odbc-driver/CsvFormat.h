@@ -1,5 +1,6 @@
 #pragma once
 // Delimited and fixed-width text tables (RFC 4180 quoting), read from memory.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ class CCsvTableSource : public CTableSource {
   const std::vector<SourceColumn>& GetColumns() const override { return columns_; }
   bool NextRow(std::vector<CellValue>& row) override;
   const std::string& GetError() const override { return error_; }
+  // Called now and then, while the rows are read, with the offset of the
+  // file up to which they have been read (only when the text is read in
+  // place, not converted), so that its owner can release that memory.
+  void SetProgressHook(std::function<void(std::size_t)> hook) { progress_ = std::move(hook); }
 
  private:
   // Splits the next record into fields_; false at the end or on an error.
@@ -56,6 +61,8 @@ class CCsvTableSource : public CTableSource {
   std::vector<SourceColumn> columns_;
   std::vector<int> families_;
   std::string error_;
+  std::function<void(std::size_t)> progress_;
+  std::size_t reported_ = 0;
 };
 
 }  // namespace tavrin

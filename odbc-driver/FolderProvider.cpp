@@ -138,6 +138,8 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
   if (schema.empty()) schema = ReadSmallFile(folder_ + "/SCHEMA.INI");
   if (!schema.empty()) ApplySchemaIni(schema, table.name, format);
   auto source = std::make_unique<CCsvTableSource>(file->Data(), format, file);
+  CMappedFile* mapped = file.get();
+  source->SetProgressHook([mapped](std::size_t offset) { mapped->ReleaseBefore(offset); });
   if (!source->Open()) {
     error = "the text file '" + table.path + "' cannot be read: " + source->GetError();
     return nullptr;

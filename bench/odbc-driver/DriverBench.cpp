@@ -286,21 +286,26 @@ int main(int argc, char** argv) {
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   }
 
-  // 4. Peak memory while reading the dBase table, in a fresh process.
-  std::fflush(stdout);
-  pid_t child = fork();
-  if (child == 0) {
-    long before = CurrentKilobytes();
-    long n = ReadAll(dbaseConnect + (work / "big").string(), "SELECT * FROM big");
-    long peak = PeakKilobytes();
-    std::printf("peak memory reading %ld rows: %.1f MB above the %.1f MB before, file %.1f MB, ratio %.2f (target <= 2 + fixed)\n",
-                n, (peak - before) / 1024.0, before / 1024.0, static_cast<double>(dbf.size()) / 1048576.0,
-                (peak - before) * 1024.0 / static_cast<double>(dbf.size()));
+  // 4. Peak memory while reading each table, in a fresh process.
+  auto peakOf = [&](const char* what, const std::string& connect, const std::string& sql, std::size_t fileSize) {
     std::fflush(stdout);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+    pid_t child = fork();
+    if (child == 0) {
+      long before = CurrentKilobytes();
+      long n = ReadAll(connect, sql);
+      long peak = PeakKilobytes();
+      std::printf("peak memory reading %ld rows of the %s file: %.1f MB above the %.1f MB before, file %.1f MB, ratio %.2f "
+                  "(target <= 2 + fixed)\n",
+                  n, what, (peak - before) / 1024.0, before / 1024.0, static_cast<double>(fileSize) / 1048576.0,
+                  (peak - before) * 1024.0 / static_cast<double>(fileSize));
+      std::fflush(stdout);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+  };
+  peakOf("dBase", dbaseConnect + (work / "big").string(), "SELECT * FROM big", dbf.size());
+  peakOf("CSV", textConnect + (work / "big").string(), "SELECT * FROM \"big.csv\"", csv.size());
   fs::remove_all(work);
   return 0;
 }
