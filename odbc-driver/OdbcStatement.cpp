@@ -126,6 +126,7 @@ SQLRETURN Execute(OdbcStatement* stmt) {
   }
   stmt->executed = true;
   if (stmt->isQuery) {
+    if (stmt->maxRows > 0) stmt->result.Truncate(stmt->maxRows);
     stmt->cursorOpen = true;
     stmt->rowCount = static_cast<SQLLEN>(stmt->result.RowCount());
     return SQL_SUCCESS;

@@ -44,6 +44,10 @@ class CResultSet {
   std::vector<ResultColumn>& Columns() { return columns_; }
   void GetRow(std::size_t row, std::vector<CellView>& cells) const;
   void Clear();
+  // Keeps only the first `rows` rows.
+  void Truncate(std::size_t rows) {
+    if (rows < rowStarts_.size()) rowStarts_.resize(rows);
+  }
 
  private:
   void InferTypes(const std::vector<bool>& declared);

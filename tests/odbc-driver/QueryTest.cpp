@@ -145,6 +145,38 @@ TEST_F(DbaseQuery, StaticCursorScrollsToAnyRow) {
   EXPECT_EQ(rowCount, 3);
 }
 
+TEST_F(DbaseQuery, RowsetsOfSeveralRowsAndARowLimit) {
+  Statement s(conn_);
+  SQLSetStmtAttr(s.h(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+  SQLSetStmtAttr(s.h(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(2), 0);
+  SQLULEN fetched = 0;
+  SQLUSMALLINT status[2];
+  SQLSetStmtAttr(s.h(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  SQLSetStmtAttr(s.h(), SQL_ATTR_ROW_STATUS_PTR, status, 0);
+  ASSERT_EQ(s.Exec("SELECT ID, CUSTOMER FROM orders ORDER BY ID"), SQL_SUCCESS);
+  SQLINTEGER ids[2];
+  char names[2][21];
+  SQLLEN idInd[2], nameInd[2];
+  SQLBindCol(s.h(), 1, SQL_C_SLONG, ids, 0, idInd);
+  SQLBindCol(s.h(), 2, SQL_C_CHAR, names, sizeof names[0], nameInd);
+  ASSERT_EQ(SQLFetchScroll(s.h(), SQL_FETCH_NEXT, 0), SQL_SUCCESS);
+  EXPECT_EQ(fetched, 2u);
+  EXPECT_EQ(ids[0], 1);
+  EXPECT_EQ(ids[1], 2);
+  EXPECT_STREQ(names[1], "Bob");
+  ASSERT_EQ(SQLFetchScroll(s.h(), SQL_FETCH_NEXT, 0), SQL_SUCCESS);
+  EXPECT_EQ(fetched, 1u);
+  EXPECT_EQ(ids[0], 3);
+  EXPECT_EQ(status[0], SQL_ROW_SUCCESS);
+  EXPECT_EQ(status[1], SQL_ROW_NOROW);
+  EXPECT_EQ(SQLFetchScroll(s.h(), SQL_FETCH_NEXT, 0), SQL_NO_DATA);
+
+  Statement limited(conn_);
+  SQLSetStmtAttr(limited.h(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(2), 0);
+  ASSERT_EQ(limited.Exec("SELECT ID FROM orders"), SQL_SUCCESS);
+  EXPECT_EQ(limited.FetchAll().size(), 2u);
+}
+
 TEST_F(DbaseQuery, GetDataConvertsToTheBoundCTypes) {
   Statement s(conn_);
   ASSERT_TRUE(SQL_SUCCEEDED(s.Exec("SELECT ID, AMOUNT, RATE, ORDERED, PAID, CUSTOMER FROM orders WHERE ID = 1")));
@@ -205,6 +237,13 @@ TEST_F(DbaseQuery, GetDataConvertsToTheBoundCTypes) {
     EXPECT_EQ(s.LastDiag().state, "01004");
   }
   EXPECT_EQ(whole, "Ann");
+  SQLWCHAR wide[8] = {};
+  ASSERT_EQ(SQLGetData(s.h(), 3, SQL_C_WCHAR, wide, sizeof wide, &len), SQL_SUCCESS);
+  EXPECT_EQ(len, 8);
+  EXPECT_EQ(wide[0], '0');
+  EXPECT_EQ(wide[1], '.');
+  EXPECT_EQ(wide[3], '5');
+  EXPECT_EQ(wide[4], 0);
   SQL_NUMERIC_STRUCT numeric {};
   ASSERT_EQ(SQLGetData(s.h(), 2, SQL_C_NUMERIC, &numeric, sizeof numeric, &len), SQL_SUCCESS);
   EXPECT_EQ(numeric.scale, 2);
