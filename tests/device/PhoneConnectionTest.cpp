@@ -122,6 +122,32 @@ TEST_F(PhoneConnection, ApiThatCannotStart) {
   EXPECT_TRUE(prompt.asked.empty());
 }
 
+TEST_F(PhoneConnection, ShortBoxesAfterDeviceManagementIsClosed) {
+  AddPhone("Nokia N95", "1", true);
+  StartDeviceLayer(state, connection);
+  RefreshDeviceList(state, connection);
+  ASSERT_EQ(state.deviceList.size(), 1u);
+  {
+    // A copy shares the handle, and destroying it closes nothing.
+    CDeviceConnection copy = connection;
+    EXPECT_EQ(copy.DeviceManager(), connection.DeviceManager());
+    EXPECT_EQ(copy.GetDeviceCount(), 1u);
+  }
+  EXPECT_EQ(connection.GetDeviceCount(), 1u);
+  connection.CloseDeviceManager();
+  EXPECT_TRUE(prompt.asked.empty());
+  // The handle is gone: counting fails with the short box, and so does a
+  // second close, whose box has its own caption.
+  EXPECT_EQ(connection.GetDeviceCount(), 0u);
+  connection.CloseDeviceManager();
+  ASSERT_EQ(prompt.asked.size(), 2u);
+  EXPECT_EQ(prompt.asked[0].text, "Invalid device handle");
+  EXPECT_EQ(prompt.asked[0].caption, "Mobile Tavrin");
+  EXPECT_EQ(prompt.asked[0].icon, PromptIcon::Error);
+  EXPECT_EQ(prompt.asked[1].text, "Invalid device handle");
+  EXPECT_EQ(prompt.asked[1].caption, "mobile tavrin");
+}
+
 TEST_F(PhoneConnection, DatabasesFromTheDataFolders) {
   AddPhone("Nokia N95", "111", true);
   AddPhone("Nokia E61", "222", false);
