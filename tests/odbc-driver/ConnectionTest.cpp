@@ -57,6 +57,28 @@ TEST(OdbcConnection, ConfigDataSourceAddsAndRemovesTheUserDataSource) {
   EXPECT_EQ(UserOdbcIni().find("[TAVRINDSN]"), std::string::npos);
 }
 
+TEST(OdbcConnection, ReRegisteredDataSourceUsesItsNewDriverAndFolder) {
+  auto dbase = FreshFolder("again-dbase");
+  auto text = FreshFolder("again-text");
+  WriteFile(dbase / "first.dbf", MakeDbf({{"X", 'N', 2}}, {{" 1"}}));
+  WriteFile(text / "second.csv", "y\n2\n");
+  const std::pair<const char*, std::filesystem::path> rounds[] = {{kDbaseDriver, dbase}, {kTextDriver, text}, {kDbaseDriver, dbase}};
+  for (const auto& [driver, folder] : rounds) {
+    std::string attributes = AttributeList("DSN=TAVRINDSN;DBQ=" + folder.string() + ";UID=;PWD=");
+    ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, driver, attributes.c_str()));
+    {
+      Connection c;
+      ASSERT_TRUE(SQL_SUCCEEDED(c.OpenDsn("TAVRINDSN"))) << c.LastDiag().message;
+      Statement s(c);
+      ASSERT_TRUE(SQL_SUCCEEDED(SQLTables(s.h(), nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS)));
+      auto rows = s.FetchAll();
+      ASSERT_EQ(rows.size(), 1u) << driver;
+      EXPECT_EQ(*rows[0][2], driver == kDbaseDriver ? "first" : "second.csv");
+    }
+    ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_REMOVE_DSN, driver, AttributeList("DSN=TAVRINDSN;DBQ=;UID=;PWD=").c_str()));
+  }
+}
+
 TEST(OdbcConnection, DriverNameDecidesWhichTablesAFolderOffers) {
   auto folder = FreshFolder("kinds");
   WriteFile(folder / "a.dbf", MakeDbf({{"X", 'N', 3}}, {{"  1"}}));
