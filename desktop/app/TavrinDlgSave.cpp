@@ -27,7 +27,9 @@ bool CTavrinDlg::Generate(const std::string& path, const std::string& name) {
   wait.End();
   // A failed generation is said so: the user must not believe the file
   // exists.
-  if (!done) ShowError(report.errorText, kProgramCaption);
+  if (!done)
+    ShowError(report.errorText.empty() ? "The handheld database " + path + " could not be written." : report.errorText,
+              kProgramCaption);
   return done;
 }
 
