@@ -215,6 +215,44 @@ TEST(MainWindow, HelpOpensTheGuideAndTipsShowTheirTexts) {
   EXPECT_EQ(answerer.Answered(), 1u);
 }
 
+// The sheet list of a workbook read through the spreadsheet application
+// (its reader is not part of this build, so the source state is set as an
+// open workbook leaves it): one sheet at a time, the sheet name is the query.
+TEST(MainWindow, OneSheetAtATime) {
+  CAppFixture fx(3);
+  fx.app.sourceIsExcel = 1;
+  auto* tables = fx.Control<CCheckList>(kIdTableList);
+  tables->setColumnCount(1);
+  for (const char* name : {"Sheet1", "Sheet2"}) {
+    auto* item = new QTreeWidgetItem(tables, {name});
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+  }
+  auto tick = [&](int row) {
+    tables->ClickRow(row);
+    ASSERT_TRUE(WaitUntil([&] { return !fx.window->TableTimer().isActive(); }));
+  };
+  tick(0);
+  auto* query = fx.Control<QPlainTextEdit>(kIdQueryEdit);
+  EXPECT_EQ(query->toPlainText(), "Sheet1");
+  EXPECT_TRUE(query->isReadOnly());
+  EXPECT_EQ(fx.window->SelectedFields().size(), 0u);
+  EXPECT_TRUE(fx.prompt.asked.empty()) << "no SELECT check for a sheet";
+  tick(1);
+  ASSERT_EQ(fx.prompt.MessageTexts().size(), 1u);
+  EXPECT_EQ(fx.prompt.MessageTexts()[0], fx.app.LoadResourceString(1003, true));
+  EXPECT_EQ(fx.prompt.asked[0].icon, PromptIcon::Information);
+  EXPECT_FALSE(tables->Ticked(1));
+  EXPECT_EQ(query->toPlainText(), "Sheet1");
+  // A failed fetch on a workbook reports the fixed text.
+  std::string error;
+  fx.app.sourceOpen = 1;
+  EXPECT_FALSE(fx.app.FetchContents("Sheet1", &error));
+  EXPECT_EQ(error, "Unable to Fetch Contents");
+  fx.app.sourceOpen = 0;
+  fx.app.sourceIsExcel = 0;
+}
+
 TEST(MainWindow, AboutBoxNamesTheEdition) {
   CAppFixture fx(4);
   QString title, text;
