@@ -351,19 +351,55 @@ bool BuildDbfImage(const DbfHeader& h, MemoKind memoKind, std::string_view memoT
   return true;
 }
 
-bool WriteDbfTable(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows, std::string& error) {
+namespace {
+
+class CDbfPendingWrite : public CPendingWrite {
+ public:
+  CDbfPendingWrite(std::string dbfPath, std::string memoPath) : dbfPath_(std::move(dbfPath)), memoPath_(std::move(memoPath)) {}
+  ~CDbfPendingWrite() override {
+    if (done_) return;
+    ::unlink(DbfTemp().c_str());
+    if (!memoPath_.empty()) ::unlink(MemoTemp().c_str());
+  }
+  std::string DbfTemp() const { return dbfPath_ + ".tavrin-tmp"; }
+  std::string MemoTemp() const { return memoPath_ + ".tavrin-tmp"; }
+  const std::string& MemoPath() const { return memoPath_; }
+  // Renames the memo file first: the old table file never points into a
+  // memo file it does not know, and a new memo file alone is harmless.
+  bool Commit(std::string& error) override {
+    if (!memoPath_.empty() && ::rename(MemoTemp().c_str(), memoPath_.c_str()) != 0) {
+      error = "cannot replace '" + memoPath_ + "': " + std::strerror(errno);
+      return false;
+    }
+    if (::rename(DbfTemp().c_str(), dbfPath_.c_str()) != 0) {
+      error = "cannot replace '" + dbfPath_ + "': " + std::strerror(errno);
+      return false;
+    }
+    done_ = true;
+    return true;
+  }
+
+ private:
+  std::string dbfPath_, memoPath_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows,
+                                               std::string& error) {
   std::string memoFile = memoPath;
   std::string dbfImage, memoImage;
   mode_t mode = 0644;
   {
     auto file = CMappedFile::Open(dbfPath, error);
-    if (!file) return false;
+    if (!file) return nullptr;
     struct stat st {};
     if (stat(dbfPath.c_str(), &st) == 0) mode = st.st_mode & 07777;
     DbfHeader header;
     if (!ParseDbfHeader(file->Data(), header, error)) {
       error = "the dBase file '" + dbfPath + "' cannot be read: " + error;
-      return false;
+      return nullptr;
     }
     std::shared_ptr<CMappedFile> memoMap;
     if (!memoFile.empty()) memoMap = CMappedFile::Open(memoFile, error);
@@ -373,33 +409,18 @@ bool WriteDbfTable(const std::string& dbfPath, const std::string& memoPath, CTab
     }
     MemoKind kind = header.hasMemoFields ? MemoKindFor(header.version, memoFile.substr(memoFile.size() - 3)) : MemoKind::None;
     std::string_view memoTemplate = memoMap ? memoMap->Data().substr(0, 512) : std::string_view();
-    if (!BuildDbfImage(header, kind, memoTemplate, rows, dbfImage, memoImage, error)) return false;
+    if (!BuildDbfImage(header, kind, memoTemplate, rows, dbfImage, memoImage, error)) return nullptr;
   }
-  // Write both images beside their files, then rename them into place.
-  std::string dbfTemp = dbfPath + ".tavrin-tmp";
-  std::string memoTemp = memoFile + ".tavrin-tmp";
   bool withMemo = !memoFile.empty() && !memoImage.empty();
-  if (!WriteWhole(dbfTemp, dbfImage, mode, error)) {
-    ::unlink(dbfTemp.c_str());
-    return false;
-  }
-  if (withMemo && !WriteWhole(memoTemp, memoImage, mode, error)) {
-    ::unlink(dbfTemp.c_str());
-    ::unlink(memoTemp.c_str());
-    return false;
-  }
-  if (withMemo && ::rename(memoTemp.c_str(), memoFile.c_str()) != 0) {
-    error = "cannot replace '" + memoFile + "': " + std::strerror(errno);
-    ::unlink(dbfTemp.c_str());
-    ::unlink(memoTemp.c_str());
-    return false;
-  }
-  if (::rename(dbfTemp.c_str(), dbfPath.c_str()) != 0) {
-    error = "cannot replace '" + dbfPath + "': " + std::strerror(errno);
-    ::unlink(dbfTemp.c_str());
-    return false;
-  }
-  return true;
+  auto pending = std::make_unique<CDbfPendingWrite>(dbfPath, withMemo ? memoFile : std::string());
+  if (!WriteWhole(pending->DbfTemp(), dbfImage, mode, error)) return nullptr;
+  if (withMemo && !WriteWhole(pending->MemoTemp(), memoImage, mode, error)) return nullptr;
+  return pending;
+}
+
+bool WriteDbfTable(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows, std::string& error) {
+  auto pending = PrepareDbfWrite(dbfPath, memoPath, rows, error);
+  return pending && pending->Commit(error);
 }
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "odbc-driver/DbfFormat.h"
+#include "odbc-driver/TableProvider.h"
 
 namespace tavrin {
 
@@ -13,8 +14,13 @@ namespace tavrin {
 bool BuildDbfImage(const DbfHeader& header, MemoKind memoKind, std::string_view memoTemplate, CTableSource& rows,
                    std::string& dbfOut, std::string& memoOut, std::string& error);
 
-// Rewrites the table at `dbfPath` (memo file `memoPath`, may be empty) with
-// `rows`. The files are replaced only when everything was written.
+// Writes the table at `dbfPath` (memo file `memoPath`, may be empty) with
+// `rows` to temporary files beside it; Commit renames them into place.
+std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows,
+                                               std::string& error);
+
+// PrepareDbfWrite and Commit in one: the files are replaced only when
+// everything was written.
 bool WriteDbfTable(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows, std::string& error);
 
 }  // namespace tavrin

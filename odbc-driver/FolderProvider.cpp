@@ -43,9 +43,9 @@ struct DbfFiles {
 
 }  // namespace
 
-bool CTableProvider::WriteTable(const TableEntry& table, CTableSource&, std::string& error) {
+std::unique_ptr<CPendingWrite> CTableProvider::PrepareWrite(const TableEntry& table, CTableSource&, std::string& error) {
   error = "the table '" + table.name + "' is read-only: " + KindName() + " tables cannot be changed";
-  return false;
+  return nullptr;
 }
 
 const TableEntry* CTableProvider::Find(std::string_view name) const {
@@ -147,9 +147,9 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
   return source;
 }
 
-bool CFolderProvider::WriteTable(const TableEntry& table, CTableSource& rows, std::string& error) {
-  if (!table.writable) return CTableProvider::WriteTable(table, rows, error);
-  return WriteDbfTable(table.path, table.memoPath, rows, error);
+std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error) {
+  if (!table.writable) return CTableProvider::PrepareWrite(table, rows, error);
+  return PrepareDbfWrite(table.path, table.memoPath, rows, error);
 }
 
 std::unique_ptr<CTableProvider> OpenTableProvider(std::string_view driverName, const std::string& dbq, std::string& error) {

@@ -270,16 +270,34 @@ void CSqlEngine::Forget(const std::string& table) {
   loaded_.erase(it);
 }
 
-bool CSqlEngine::WriteBack(const std::string& table, EngineError& err) {
-  const TableEntry* entry = provider_->Find(table);
-  auto it = loaded_.find(Lower(table));
-  if (!entry || it == loaded_.end()) return true;
-  loading_ = true;
-  CSqliteRowSource rows(db_, entry->name, it->second);
-  std::string error;
-  bool ok = provider_->WriteTable(*entry, rows, error);
-  loading_ = false;
-  if (!ok) err.Set("HY000", "the table '" + entry->name + "' could not be written to its file: " + error);
+bool CSqlEngine::WriteBack(const std::set<std::string>& tables, EngineError& err) {
+  std::vector<std::unique_ptr<CPendingWrite>> pending;
+  bool ok = true;
+  for (const auto& table : tables) {
+    const TableEntry* entry = provider_->Find(table);
+    auto it = loaded_.find(Lower(table));
+    if (!entry || it == loaded_.end()) continue;
+    loading_ = true;
+    CSqliteRowSource rows(db_, entry->name, it->second);
+    std::string error;
+    auto write = provider_->PrepareWrite(*entry, rows, error);
+    loading_ = false;
+    if (!write) {
+      err.Set("HY000", "the table '" + entry->name + "' could not be written to its file: " + error);
+      ok = false;
+      break;
+    }
+    pending.push_back(std::move(write));
+  }
+  for (std::size_t i = 0; ok && i < pending.size(); ++i) {
+    std::string error;
+    if (!pending[i]->Commit(error)) {
+      err.Set("HY000", "a changed table could not be put in place: " + error);
+      ok = false;
+    }
+  }
+  if (!ok)
+    for (const auto& t : tables) Forget(t);
   return ok;
 }
 
@@ -293,16 +311,8 @@ bool CSqlEngine::AfterWrite(const std::set<std::string>& tables, bool defer, Eng
     pending_.insert(tables.begin(), tables.end());
     return true;
   }
-  bool ok = true;
-  for (const auto& t : tables) {
-    pending_.erase(t);
-    if (!WriteBack(t, err)) {
-      // The file keeps its old content; so must the engine.
-      Forget(t);
-      ok = false;
-    }
-  }
-  return ok;
+  for (const auto& t : tables) pending_.erase(t);
+  return WriteBack(tables, err);
 }
 
 bool CSqlEngine::FlushPending(EngineError& err) {
@@ -314,16 +324,9 @@ bool CSqlEngine::FlushPending(EngineError& err) {
 
 bool CSqlEngine::Commit(EngineError& err) {
   if (!FlushPending(err)) return false;
-  bool ok = true;
   std::set<std::string> tables;
   tables.swap(dirty_);
-  for (const auto& t : tables) {
-    if (!WriteBack(t, err)) {
-      Forget(t);
-      ok = false;
-    }
-  }
-  return ok;
+  return WriteBack(tables, err);
 }
 
 void CSqlEngine::Rollback() {

@@ -60,7 +60,11 @@ class CSqlEngine {
 
  private:
   static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
-  bool WriteBack(const std::string& table, EngineError& err);
+  // Writes `tables` to their files, all or none: every table is written to
+  // temporary files first, and only when all succeeded are they put in
+  // place. On failure the engine gives up its copies of the tables (they
+  // are read again from the untouched files).
+  bool WriteBack(const std::set<std::string>& tables, EngineError& err);
   void Forget(const std::string& table);
 
   sqlite3* db_ = nullptr;

@@ -20,6 +20,14 @@ struct TableEntry {
   std::string memoPath;             // dBase memo file, if any
 };
 
+// A table written to temporary files, waiting to replace the table's files.
+// Destroyed without Commit, it removes the temporary files.
+class CPendingWrite {
+ public:
+  virtual ~CPendingWrite() = default;
+  virtual bool Commit(std::string& error) = 0;
+};
+
 class CTableProvider {
  public:
   virtual ~CTableProvider() = default;
@@ -27,9 +35,10 @@ class CTableProvider {
   virtual std::string KindName() const = 0;
   virtual const std::vector<TableEntry>& GetTables() const = 0;
   virtual std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) = 0;
-  // Replaces the file of a writable table by `rows` (same columns as the
-  // table was read with), atomically. Read-only kinds refuse.
-  virtual bool WriteTable(const TableEntry& table, CTableSource& rows, std::string& error);
+  // Writes `rows` (same columns as the table was read with) to temporary
+  // files beside the table's files; Commit puts them in place. Read-only
+  // kinds refuse with nullptr and a message.
+  virtual std::unique_ptr<CPendingWrite> PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error);
 
   // Case-insensitive lookup; nullptr when there is no such table.
   const TableEntry* Find(std::string_view name) const;

@@ -111,6 +111,26 @@ TEST_F(DbaseWrite, TransactionReachesTheFileOnlyAtCommit) {
   EXPECT_TRUE(NoTemporaryFilesLeft());
 }
 
+TEST_F(DbaseWrite, CommitWritesAllChangedTablesOrNone) {
+  // "zlog" is written after "stock": the failure comes when stock is ready.
+  WriteFile(folder_ / "zlog.dbf", MakeDbf({{"WHAT", 'C', 4}}, {{"init"}}));
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder_.string())));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(c.dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+  const std::string stock = ReadFile(file_);
+  const std::string log = ReadFile(folder_ / "zlog.dbf");
+  Statement s(c);
+  ASSERT_EQ(s.Exec("UPDATE stock SET QTY = 99"), SQL_SUCCESS);
+  ASSERT_EQ(s.Exec("INSERT INTO zlog VALUES ('far too long for four')"), SQL_SUCCESS);
+  EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, c.dbc(), SQL_COMMIT), SQL_ERROR);
+  EXPECT_NE(c.LastDiag().message.find("does not fit"), std::string::npos) << c.LastDiag().message;
+  EXPECT_EQ(ReadFile(file_), stock);
+  EXPECT_EQ(ReadFile(folder_ / "zlog.dbf"), log);
+  EXPECT_EQ(Query(c, "SELECT MAX(QTY) FROM stock")[0][0].value_or(""), "10");
+  EXPECT_EQ(Query(c, "SELECT COUNT(*) FROM zlog")[0][0].value_or(""), "1");
+  EXPECT_TRUE(NoTemporaryFilesLeft());
+}
+
 TEST_F(DbaseWrite, RowsAddedThroughBoundColumnsReplaceATable) {
   Exec("DELETE FROM stock");
   Statement s(conn_);
