@@ -50,6 +50,8 @@ std::string ToInstallerAttributes(std::string_view semicolonText) {
 }
 
 bool RegisterUserDataSource(const std::string& driverName, const std::string& attributes) {
+  // A data source without a driver would only shadow a real one of the name.
+  if (driverName.empty()) return false;
   const std::string installerText = ToInstallerAttributes(attributes);
   if (SQLConfigDataSource(nullptr, ODBC_ADD_DSN, driverName.c_str(), installerText.c_str())) return true;
 

@@ -88,6 +88,10 @@ TEST(DataSourceRegistryTest, DriverWithoutSetupEntryIsRegisteredDirectly) {
 
   ASSERT_TRUE(RemoveUserDataSource("SQLite3", "DSN=TavrinFallback"));
   EXPECT_EQ(Section(ReadFile(UserOdbcIni()), "TavrinFallback"), "");
+
+  // No driver, no data source.
+  EXPECT_FALSE(RegisterUserDataSource("", "DSN=TavrinNoDriver;DBQ=/x"));
+  EXPECT_EQ(Section(ReadFile(UserOdbcIni()), "TavrinNoDriver"), "");
 }
 
 class FileSourceTest : public ::testing::Test {
