@@ -191,6 +191,19 @@ TEST_F(FileSourceTest, ConnectingAgainReplacesTheTemporaryDataSource) {
   EXPECT_EQ(OwnSection(), "");
 }
 
+TEST_F(FileSourceTest, MissingLongDbaseTableGetsTheRenamingHint) {
+  const std::string folder = MakeFolder("dbasehint");
+  ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceDbase, folder, "", "", &error_), 1) << error_;
+  EXPECT_EQ(reader_.Open(connection_.GetConnectionHandle(), "Select * from CUSTOMERSLIST"), 0);
+  const std::string report = reader_.ReportStatementError();
+  EXPECT_EQ(report.rfind("ODBC Reports : \n\nSQLSTATE:42S02 \n", 0), 0u) << report;
+  const std::string hint = "\n\nPossible Resolution:\nRename 'CUSTOMERSLIST' within 8 characters and try again.";
+  ASSERT_GE(report.size(), hint.size());
+  EXPECT_EQ(report.substr(report.size() - hint.size()), hint) << report;
+  EXPECT_EQ(reader_.Open(connection_.GetConnectionHandle(), "Select * from CUSTOMER"), 0);
+  EXPECT_EQ(reader_.ReportStatementError().find("Possible Resolution"), std::string::npos);
+}
+
 TEST_F(FileSourceTest, AccessFileListsItsTablesNotItsQueries) {
   const std::string file = Fixture("mdb/jackcess/queryTestV1997.mdb");
   if (file.empty()) GTEST_SKIP() << "fixture mdb/jackcess/queryTestV1997.mdb not found under TAVRIN_FIXTURES";

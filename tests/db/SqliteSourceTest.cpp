@@ -38,6 +38,8 @@ class SqliteSourceTest : public ::testing::Test {
     std::remove(file.c_str());
     std::remove(test::UserOdbcIni().c_str());
     test::AddUserDataSource(kDataSource, {"Driver=SQLite3", "Database=" + file});
+    // Listed only: its driver is not installed here.
+    test::AddUserDataSource("TavrinFoxPro", {"Driver=Microsoft Visual FoxPro Driver", "SourceDB=/nowhere"});
     CAppContext context;
     COdbcConnection connection(context);
     ASSERT_EQ(connection.Connect("TAVRINDSN", 0, kDataSource, "", "", nullptr), 1);
@@ -109,6 +111,8 @@ TEST_F(SqliteSourceTest, DataSourceListAndDriverTests) {
   EXPECT_FALSE(COdbcConnection::IsMySqlDataSource("TavrinMariaDB"));
   EXPECT_FALSE(COdbcConnection::IsMySqlDataSource(kDataSource));
   EXPECT_FALSE(COdbcConnection::IsFoxProDataSource("TavrinMySQL"));
+  EXPECT_TRUE(COdbcConnection::IsFoxProDataSource("TavrinFoxPro"));
+  EXPECT_FALSE(COdbcConnection::IsMySqlDataSource("TavrinFoxPro"));
 }
 
 TEST_F(SqliteSourceTest, ResultSetDescribesCountsAndShowsValues) {
