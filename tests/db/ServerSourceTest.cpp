@@ -36,7 +36,8 @@ struct Server {
   std::vector<std::string> setup;
   int16_t realType;    // C type of the single-precision column
   std::string sessionId;
-  std::string killSession;  // %s = session id
+  std::string killSession;   // %s = session id
+  std::string countSession;  // 1 while the session exists, then 0
 };
 
 Server MariaDb() {
@@ -54,7 +55,8 @@ Server MariaDb() {
            "INSERT INTO dbt_big_values VALUES (REPEAT('ab', 750)), (REPEAT('cd', 20000))"},
           kCTypeFloat,
           "SELECT CAST(CONNECTION_ID() AS CHAR)",
-          "KILL CONNECTION %s"};
+          "KILL CONNECTION %s",
+          "SELECT CAST(COUNT(*) AS CHAR) FROM information_schema.processlist WHERE id = %s"};
 }
 
 Server Postgres() {
@@ -73,7 +75,8 @@ Server Postgres() {
            "GRANT SELECT ON dbt_orders TO tavrin_login"},
           kCTypeFloat,
           "SELECT CAST(pg_backend_pid() AS VARCHAR)",
-          "SELECT pg_terminate_backend(%s)"};
+          "SELECT pg_terminate_backend(%s)",
+          "SELECT CAST(COUNT(*) AS VARCHAR) FROM pg_stat_activity WHERE pid = %s"};
 }
 
 // The first value of a one-row query, as text.
@@ -241,6 +244,11 @@ TEST_P(ServerSourceTest, SessionKilledWhileReadingFailsCleanly) {
   char kill[128];
   std::snprintf(kill, sizeof kill, GetParam().killSession.c_str(), id.c_str());
   ASSERT_EQ(Execute(Handle(), kill), "");
+  // The server ends the session on its own time: wait (bounded) until it is gone.
+  char count[160];
+  std::snprintf(count, sizeof count, GetParam().countSession.c_str(), id.c_str());
+  for (int i = 0; i < 100 && QueryValue(context_, Handle(), count) != "0"; ++i) ::usleep(50000);
+  ASSERT_EQ(QueryValue(context_, Handle(), count), "0");
 
   // Rows the driver already holds may still come; nothing crashes or hangs.
   for (int32_t row = 0; row < 3; ++row) reader.BuildRecord(row, record);
