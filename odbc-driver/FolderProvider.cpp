@@ -36,6 +36,24 @@ std::string ReadSmallFile(const std::string& path) {
   return file ? std::string(file->Data()) : std::string();
 }
 
+// The memo file beside a table (stem.fpt or stem.dbt, any letter case);
+// empty when there is none. Looked up when the table is opened, since a
+// write may have created one after the folder was listed.
+std::string FindMemoFile(const std::string& dbfPath) {
+  std::string folder = dbfPath.substr(0, dbfPath.rfind('/') + 1);
+  std::string stem = Lower(dbfPath.substr(folder.size(), dbfPath.size() - folder.size() - 4));
+  std::string found;
+  if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      std::string lower = Lower(name);
+      if (lower == stem + ".fpt" || (lower == stem + ".dbt" && found.empty())) found = folder + name;
+    }
+    closedir(dir);
+  }
+  return found;
+}
+
 // A source that keeps the mapped files of its table alive.
 struct DbfFiles {
   std::shared_ptr<CMappedFile> dbf, memo;
@@ -113,13 +131,14 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
     files->dbf = file;
     std::string_view memoData;
     MemoKind kind = MemoKind::None;
-    if (!table.memoPath.empty()) {
+    std::string memoPath = table.memoPath.empty() ? FindMemoFile(table.path) : table.memoPath;
+    if (!memoPath.empty()) {
       std::string memoError;
-      files->memo = CMappedFile::Open(table.memoPath, memoError);
+      files->memo = CMappedFile::Open(memoPath, memoError);
       if (files->memo) {
         memoData = files->memo->Data();
         std::uint8_t version = file->Data().empty() ? 0 : static_cast<std::uint8_t>(file->Data()[0]);
-        kind = MemoKindFor(version, Extension(table.memoPath));
+        kind = MemoKindFor(version, Extension(memoPath));
       }
     }
     auto source = std::make_unique<CDbfTableSource>(file->Data(), memoData, kind, files);
@@ -149,7 +168,7 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
 
 std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error) {
   if (!table.writable) return CTableProvider::PrepareWrite(table, rows, error);
-  return PrepareDbfWrite(table.path, table.memoPath, rows, error);
+  return PrepareDbfWrite(table.path, table.memoPath.empty() ? FindMemoFile(table.path) : table.memoPath, rows, error);
 }
 
 std::unique_ptr<CTableProvider> OpenTableProvider(std::string_view driverName, const std::string& dbq, std::string& error) {

@@ -191,6 +191,23 @@ TEST_F(DbaseWrite, ValueThatDoesNotFitLeavesTheFileAlone) {
   EXPECT_TRUE(NoTemporaryFilesLeft());
 }
 
+TEST(DbaseMemoWrite, AMemoFileCreatedByAWriteIsReadAfterARollback) {
+  auto folder = FreshFolder("new-memo");
+  WriteFile(folder / "notes.dbf", MakeDbf({{"ID", 'N', 3}, {"TEXT", 'M', 10}}, {{"  1", "          "}}, 0x83));
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  Statement s(c);
+  ASSERT_EQ(s.Exec("UPDATE notes SET TEXT = 'written later'"), SQL_SUCCESS) << s.LastDiag().message;
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.dbt"));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(c.dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+  ASSERT_EQ(s.Exec("DELETE FROM notes"), SQL_SUCCESS);
+  ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, c.dbc(), SQL_ROLLBACK), SQL_SUCCESS);
+  auto rows = Query(c, "SELECT TEXT FROM notes");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].value_or("<null>"), "written later");
+  EXPECT_EQ(DbfreadRows(folder / "notes.dbf"), std::vector<std::string>{"1|written later"});
+}
+
 TEST(FoxProWrite, NullableFieldsAndNativeTypesSurviveTheWriteBack) {
   auto folder = FreshFolder("foxwrite");
   auto le32 = [](std::uint32_t v) { return std::string({char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)}); };
