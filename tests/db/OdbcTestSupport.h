@@ -26,10 +26,24 @@ inline std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Appends a data source section to the user odbc.ini.
+// Writes a data source section into the user odbc.ini, replacing an earlier
+// section of that name (the file survives from one run to the next).
 inline void AddUserDataSource(const std::string& name, const std::vector<std::string>& lines) {
-  std::ofstream out(UserOdbcIni(), std::ios::app);
-  out << "[" << name << "]\n";
+  std::string text = ReadFile(UserOdbcIni());
+  const std::string header = "[" + name + "]";
+  for (;;) {
+    size_t at = std::string::npos;
+    if (text.compare(0, header.size() + 1, header + "\n") == 0) {
+      at = 0;
+    } else if (const size_t found = text.find("\n" + header + "\n"); found != std::string::npos) {
+      at = found + 1;
+    }
+    if (at == std::string::npos) break;
+    const size_t end = text.find("\n[", at + header.size());
+    text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  std::ofstream out(UserOdbcIni(), std::ios::trunc);
+  out << text << header << "\n";
   for (const std::string& line : lines) out << line << "\n";
   out << "\n";
 }
