@@ -399,3 +399,29 @@ TEST(DbaseTimes, TimeAndSmallIntegerTargets) {
 
 }  // namespace
 }  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+TEST(FoxPro2, MemosInAnFptFile) {
+  auto folder = FreshFolder("foxpro2");
+  WriteFile(folder / "FOX2.DBF", MakeDbf({{"NAME", 'C', 6}, {"NOTE", 'M', 10}}, {{"one", "         8"}, {"two", "         9"}}, 0xF5));
+  std::string fpt(512, '\0');
+  fpt[7] = 64;
+  auto block = [](std::uint32_t type, const std::string& text) {
+    std::string b = Be32(type) + Be32(static_cast<std::uint32_t>(text.size())) + text;
+    b.resize(64, '\0');
+    return b;
+  };
+  fpt += block(1, "first") + block(1, "second");
+  WriteFile(folder / "fox2.FPT", fpt);
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  auto rows = Query(c, "SELECT NAME, NOTE FROM FOX2 ORDER BY NAME");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1].value_or("<null>"), "first");
+  EXPECT_EQ(rows[1][1].value_or("<null>"), "second");
+}
+
+}  // namespace
+}  // namespace tavrin::test
