@@ -6,32 +6,13 @@
 
 #include "container/ByteOrder.h"
 #include "desktop/db/ColumnTypes.h"
+#include "desktop/db/ValueText.h"
 #include "platform/CodePage.h"
 
 namespace tavrin {
 namespace {
 
 constexpr size_t kFixedBufferSize = 20;
-
-// Bytes of a UTF-8 text without a sequence left incomplete at its end (a
-// cut buffer).
-size_t CompleteUtf8Length(const char* text, size_t length) {
-  size_t start = length;
-  int continuation = 0;
-  while (start > 0 && continuation < 4 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) {
-    --start;
-    ++continuation;
-  }
-  if (start == 0) return length;
-  const auto lead = static_cast<unsigned char>(text[start - 1]);
-  size_t expected = 1;
-  if ((lead & 0xE0) == 0xC0) expected = 2;
-  else if ((lead & 0xF0) == 0xE0) expected = 3;
-  else if ((lead & 0xF8) == 0xF0) expected = 4;
-  else return length;  // ASCII or a stray byte: nothing cut
-  const size_t have = length - (start - 1);
-  return have < expected ? start - 1 : length;
-}
 
 template <typename T>
 T Read(const char* buffer) {

@@ -72,6 +72,24 @@ class TimeLocale {
 
 }  // namespace
 
+size_t CompleteUtf8Length(const char* text, size_t length) {
+  size_t start = length;
+  int continuation = 0;
+  while (start > 0 && continuation < 4 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) {
+    --start;
+    ++continuation;
+  }
+  if (start == 0) return length;
+  const auto lead = static_cast<unsigned char>(text[start - 1]);
+  size_t expected = 1;
+  if ((lead & 0xE0) == 0xC0) expected = 2;
+  else if ((lead & 0xF0) == 0xE0) expected = 3;
+  else if ((lead & 0xF8) == 0xF0) expected = 4;
+  else return length;  // ASCII or a stray byte: nothing cut
+  const size_t have = length - (start - 1);
+  return have < expected ? start - 1 : length;
+}
+
 std::string FormatOleDateText(int year, int month, int day, int hour, int minute, int second) {
   // The range of an OLE date, and a real date and time of day.
   if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
@@ -117,7 +135,9 @@ std::string FormatValueText(int16_t cType, int64_t length, const void* value) {
     case kCTypeNumeric: {
       const size_t limit = static_cast<size_t>(length < kValueTextLimit ? length : kValueTextLimit);
       const char* text = static_cast<const char*>(value);
-      return std::string(text, strnlen(text, limit));
+      const size_t bytes = strnlen(text, limit);
+      // A text cut at the limit keeps whole characters only.
+      return std::string(text, bytes == static_cast<size_t>(kValueTextLimit) ? CompleteUtf8Length(text, bytes) : bytes);
     }
     case kCTypeLong:
       return Format("%ld", static_cast<long>(Read<int32_t>(value)));

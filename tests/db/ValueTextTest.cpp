@@ -73,6 +73,17 @@ TEST_F(ValueTextTest, TextsAreCutAt999Bytes) {
   EXPECT_EQ(FormatValueText(kCTypeChar, 5, shortText), "ab");
 }
 
+TEST_F(ValueTextTest, TextsCutAtTheLimitKeepWholeCharacters) {
+  std::string accents;
+  for (int i = 0; i < 600; ++i) accents += "\xc3\xa9";
+  EXPECT_EQ(FormatValueText(kCTypeChar, 1200, accents.c_str()), accents.substr(0, 998));
+  EXPECT_EQ(CompleteUtf8Length("ab\xc3", 3), 2u);
+  EXPECT_EQ(CompleteUtf8Length("ab\xe2\x82", 4), 2u);
+  EXPECT_EQ(CompleteUtf8Length("ab\xe2\x82\xac", 5), 5u);
+  EXPECT_EQ(CompleteUtf8Length("\xf0\x9f\x98", 3), 0u);
+  EXPECT_EQ(CompleteUtf8Length("abc", 3), 3u);
+}
+
 TEST_F(ValueTextTest, DatesAndTimes) {
   EXPECT_EQ(TextOf(kCTypeDate, SQL_DATE_STRUCT{2004, 5, 17}), "2004/5/17");
   EXPECT_EQ(TextOf(kCTypeDate, SQL_DATE_STRUCT{1900, 1, 1}), "1900/1/1");
