@@ -59,12 +59,6 @@ css::beans::PropertyValue Property(const char* name, const css::uno::Any& value)
 
 }  // namespace
 
-std::string COfficeDocument::Failure(const std::string& what, const std::string& why) {
-  const std::string ended = session_.EndedText();
-  if (!ended.empty()) return ended;
-  return why.empty() ? what : what + ": " + why;
-}
-
 bool COfficeDocument::Close(bool save, std::string& error) {
   bool done = true;
   try {
@@ -75,7 +69,7 @@ bool COfficeDocument::Close(bool save, std::string& error) {
       }
     }
   } catch (const css::uno::Exception& failure) {
-    error = Failure("The workbook cannot be saved", ToUtf8(failure.Message));
+    error = session_.Explain("The workbook cannot be saved", failure);
     done = false;
   }
   try {
@@ -86,7 +80,7 @@ bool COfficeDocument::Close(bool save, std::string& error) {
       component_->dispose();
     }
   } catch (const css::uno::Exception& failure) {
-    if (done) error = Failure("The workbook cannot be closed", ToUtf8(failure.Message));
+    if (done) error = session_.Explain("The workbook cannot be closed", failure);
     done = false;
   }
   component_.clear();
@@ -105,7 +99,7 @@ bool COfficeDocument::SheetCount(int32_t& count, std::string& error) {
     count = sheets->getCount();
     return true;
   } catch (const css::uno::Exception& failure) {
-    error = Failure("The sheets cannot be counted", ToUtf8(failure.Message));
+    error = session_.Explain("The sheets cannot be counted", failure);
     return false;
   }
 }
@@ -115,7 +109,7 @@ bool COfficeDocument::SheetName(int32_t index, std::string& name, std::string& e
     name = ToUtf8(Reference<css::container::XNamed>(Sheet(index), UNO_QUERY_THROW)->getName());
     return true;
   } catch (const css::uno::Exception& failure) {
-    error = Failure("The sheet name cannot be read", ToUtf8(failure.Message));
+    error = session_.Explain("The sheet name cannot be read", failure);
     return false;
   }
 }
@@ -142,7 +136,7 @@ bool COfficeDocument::ReadSheet(int32_t index, int32_t mode, int32_t& rows, int3
     }
     return true;
   } catch (const css::uno::Exception& failure) {
-    error = Failure("The sheet cannot be read", ToUtf8(failure.Message));
+    error = session_.Explain("The sheet cannot be read", failure);
     return false;
   }
 }
@@ -225,7 +219,7 @@ bool COfficeDocument::WriteBlock(int32_t index, int32_t clearRows, int32_t clear
     }
     return true;
   } catch (const css::uno::Exception& failure) {
-    error = Failure("The values cannot be written", ToUtf8(failure.Message));
+    error = session_.Explain("The values cannot be written", failure);
     return false;
   }
 }

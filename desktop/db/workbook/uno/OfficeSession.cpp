@@ -38,6 +38,8 @@ constexpr int kRestartRequested = 81;
 constexpr int kMostRestarts = 3;
 // How long an office that was asked to quit may take before it is killed.
 constexpr int kQuitGraceMs = 10000;
+// How long an office whose connection broke may take to be seen as ended.
+constexpr int kEndSeenMs = 3000;
 
 std::string OfficeProgram() {
   const char* chosen = getenv("TAVRIN_OFFICE_PROGRAM");
@@ -142,11 +144,29 @@ bool COfficeSession::Start(int32_t timeoutMs, std::string& error) {
     }
     desktop_ = css::frame::Desktop::create(remote_);
   } catch (const css::uno::Exception& failure) {
-    error = process_.IsRunning() ? "The office cannot be reached: " + ToUtf8(failure.Message) : EndedText();
+    error = Explain("The office cannot be reached", failure);
     Stop();
     return false;
   }
   return true;
+}
+
+std::string COfficeSession::Explain(const std::string& what, const css::uno::Exception& failure) {
+  // When the office no longer answers at all it is ending or has ended; its
+  // exit may take a moment to be seen.
+  if (process_.IsRunning() && !Answers()) process_.WaitForExit(kEndSeenMs);
+  const std::string ended = EndedText();
+  if (!ended.empty()) return ended;
+  const std::string why = ToUtf8(failure.Message);
+  return why.empty() ? what : what + ": " + why;
+}
+
+bool COfficeSession::Answers() {
+  try {
+    return remote_.is() && remote_->getServiceManager().is();
+  } catch (...) {
+    return false;
+  }
 }
 
 std::string COfficeSession::EndedText() {
@@ -226,7 +246,7 @@ COfficeDocument* COfficeSession::Open(const std::string& path, bool readOnly, st
     documents_.insert(document);
     return document;
   } catch (const css::uno::Exception& failure) {
-    error = process_.IsRunning() ? "The office cannot open " + path + ": " + ToUtf8(failure.Message) : EndedText();
+    error = Explain("The office cannot open " + path, failure);
     return nullptr;
   }
 }

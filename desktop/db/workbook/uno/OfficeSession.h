@@ -38,9 +38,14 @@ class COfficeSession {
   std::string ScratchFile(const char* extension);
   // Why the office stopped answering when it has ended; empty while it runs.
   std::string EndedText();
+  // The text for a failed call: how the office ended, if it did, else what
+  // failed and the office's reason.
+  std::string Explain(const std::string& what, const css::uno::Exception& failure);
 
  private:
   bool Launch(std::string& error);
+  // True when the office still answers a call.
+  bool Answers();
 
   COfficeProcess process_;
   COfficeProfile profile_;
@@ -74,7 +79,6 @@ class COfficeDocument {
   void ReadBulk(int32_t index, int32_t rows, int32_t columns, std::string& packed);
   void ReadCellByCell(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet, int32_t rows, int32_t columns,
                       std::string& packed);
-  std::string Failure(const std::string& what, const std::string& why);
 
   COfficeSession& session_;
   css::uno::Reference<css::lang::XComponent> component_;
