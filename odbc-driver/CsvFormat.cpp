@@ -353,7 +353,7 @@ void CCsvTableSource::ConvertField(std::size_t column, const std::string& text, 
 
 bool CCsvTableSource::NextRow(std::vector<CellValue>& row) {
   if (!error_.empty()) return false;
-  if (progress_ && decoded_.empty() && pos_ - reported_ >= (4u << 20)) {
+  if (progress_ && decoded_.empty() && pos_ - reported_ >= (1u << 20)) {
     progress_(static_cast<std::size_t>(text_.data() - raw_.data()) + pos_);
     reported_ = pos_;
   }

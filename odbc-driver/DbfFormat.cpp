@@ -495,7 +495,7 @@ bool CDbfTableSource::NextRow(std::vector<CellValue>& row) {
   while (nextRecord_ < header_.recordCount) {
     std::size_t start = header_.headerLength + static_cast<std::size_t>(nextRecord_) * header_.recordLength;
     ++nextRecord_;
-    if (progress_ && start - reported_ >= (4u << 20)) {
+    if (progress_ && start - reported_ >= (1u << 20)) {
       progress_(start);
       reported_ = start;
     }

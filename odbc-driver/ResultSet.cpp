@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +12,40 @@ namespace tavrin {
 namespace {
 
 void PutRaw(std::string& buffer, const void* p, std::size_t n) { buffer.append(static_cast<const char*>(p), n); }
+
+// Cell encoding: a tag byte, then the value in as few bytes as it needs.
+enum Tag : char { kNull, kInt8, kInt16, kInt32, kInt64, kReal, kShortText, kLongText, kShortBlob, kLongBlob };
+
+void PutInteger(std::string& out, std::int64_t v) {
+  if (v >= INT8_MIN && v <= INT8_MAX) {
+    out += kInt8;
+    auto b = static_cast<std::int8_t>(v);
+    PutRaw(out, &b, 1);
+  } else if (v >= INT16_MIN && v <= INT16_MAX) {
+    out += kInt16;
+    auto b = static_cast<std::int16_t>(v);
+    PutRaw(out, &b, 2);
+  } else if (v >= INT32_MIN && v <= INT32_MAX) {
+    out += kInt32;
+    auto b = static_cast<std::int32_t>(v);
+    PutRaw(out, &b, 4);
+  } else {
+    out += kInt64;
+    PutRaw(out, &v, 8);
+  }
+}
+
+void PutBytes(std::string& out, bool text, const void* p, std::size_t n) {
+  if (n < 256) {
+    out += text ? kShortText : kShortBlob;
+    out += static_cast<char>(n);
+  } else {
+    out += text ? kLongText : kLongBlob;
+    auto len = static_cast<std::uint32_t>(n);
+    PutRaw(out, &len, 4);
+  }
+  if (n) PutRaw(out, p, n);
+}
 
 }  // namespace
 
@@ -51,24 +86,29 @@ bool CResultSet::Run(sqlite3_stmt* stmt, std::string& error) {
     scratch_.clear();
     std::string& out = scratch_;
     for (int i = 0; i < n; ++i) {
-      int type = sqlite3_column_type(stmt, i);
-      auto kind = static_cast<char>(type == SQLITE_INTEGER ? CellValue::Integer
-                                    : type == SQLITE_FLOAT ? CellValue::Real
-                                    : type == SQLITE_TEXT  ? CellValue::Text
-                                    : type == SQLITE_BLOB  ? CellValue::Blob
-                                                           : CellValue::Null);
-      out += kind;
-      if (type == SQLITE_INTEGER) {
-        std::int64_t v = sqlite3_column_int64(stmt, i);
-        PutRaw(out, &v, 8);
-      } else if (type == SQLITE_FLOAT) {
-        double v = sqlite3_column_double(stmt, i);
-        PutRaw(out, &v, 8);
-      } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-        const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i)) : sqlite3_column_blob(stmt, i);
-        auto len = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
-        PutRaw(out, &len, 4);
-        if (len) PutRaw(out, p, len);
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+          PutInteger(out, sqlite3_column_int64(stmt, i));
+          break;
+        case SQLITE_FLOAT: {
+          double v = sqlite3_column_double(stmt, i);
+          out += kReal;
+          PutRaw(out, &v, 8);
+          break;
+        }
+        case SQLITE_TEXT: {
+          const unsigned char* p = sqlite3_column_text(stmt, i);
+          PutBytes(out, true, p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+          break;
+        }
+        case SQLITE_BLOB: {
+          const void* p = sqlite3_column_blob(stmt, i);
+          PutBytes(out, false, p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+          break;
+        }
+        default:
+          out += kNull;
+          break;
       }
     }
     StoreRow();
@@ -95,13 +135,15 @@ void CResultSet::AddRow(const std::vector<CellValue>& row) {
   std::string& out = scratch_;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const CellValue& v = i < row.size() ? row[i] : CellValue();
-    out += static_cast<char>(v.kind);
-    if (v.kind == CellValue::Integer) PutRaw(out, &v.integer, 8);
-    else if (v.kind == CellValue::Real) PutRaw(out, &v.real, 8);
-    else if (v.kind == CellValue::Text || v.kind == CellValue::Blob) {
-      auto len = static_cast<std::uint32_t>(v.bytes.size());
-      PutRaw(out, &len, 4);
-      out.append(v.bytes);
+    switch (v.kind) {
+      case CellValue::Integer: PutInteger(out, v.integer); break;
+      case CellValue::Real:
+        out += kReal;
+        PutRaw(out, &v.real, 8);
+        break;
+      case CellValue::Text:
+      case CellValue::Blob: PutBytes(out, v.kind == CellValue::Text, v.bytes.data(), v.bytes.size()); break;
+      default: out += kNull; break;
     }
   }
   StoreRow();
@@ -111,20 +153,32 @@ void CResultSet::GetRow(std::size_t row, std::vector<CellView>& cells) const {
   cells.resize(columns_.size());
   const char* p = chunks_[rowStarts_[row].chunk].data() + rowStarts_[row].offset;
   for (auto& c : cells) {
-    c.kind = static_cast<CellValue::Kind>(*p++);
-    switch (c.kind) {
-      case CellValue::Integer: std::memcpy(&c.integer, p, 8); p += 8; break;
-      case CellValue::Real: std::memcpy(&c.real, p, 8); p += 8; break;
-      case CellValue::Text:
-      case CellValue::Blob: {
-        std::uint32_t len;
-        std::memcpy(&len, p, 4);
-        p += 4;
+    const char tag = *p++;
+    switch (tag) {
+      case kInt8: { std::int8_t v; std::memcpy(&v, p, 1); p += 1; c.kind = CellValue::Integer; c.integer = v; break; }
+      case kInt16: { std::int16_t v; std::memcpy(&v, p, 2); p += 2; c.kind = CellValue::Integer; c.integer = v; break; }
+      case kInt32: { std::int32_t v; std::memcpy(&v, p, 4); p += 4; c.kind = CellValue::Integer; c.integer = v; break; }
+      case kInt64: std::memcpy(&c.integer, p, 8); p += 8; c.kind = CellValue::Integer; break;
+      case kReal: std::memcpy(&c.real, p, 8); p += 8; c.kind = CellValue::Real; break;
+      case kShortText:
+      case kShortBlob: {
+        std::size_t len = static_cast<unsigned char>(*p++);
+        c.kind = tag == kShortText ? CellValue::Text : CellValue::Blob;
         c.bytes = std::string_view(p, len);
         p += len;
         break;
       }
-      default: break;
+      case kLongText:
+      case kLongBlob: {
+        std::uint32_t len;
+        std::memcpy(&len, p, 4);
+        p += 4;
+        c.kind = tag == kLongText ? CellValue::Text : CellValue::Blob;
+        c.bytes = std::string_view(p, len);
+        p += len;
+        break;
+      }
+      default: c.kind = CellValue::Null; break;
     }
   }
 }

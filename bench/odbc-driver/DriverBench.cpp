@@ -212,10 +212,30 @@ long CurrentKilobytes() {
 
 }  // namespace
 
+// Child mode: bench_odbc_driver --peak WHAT CONNECT SQL FILE-SIZE TINY-FOLDER
+// The fixed part is what connecting and reading a one-row table costs (the
+// driver manager, the driver and the SQL engine loaded and started).
+int PeakChild(char** argv) {
+  long start = CurrentKilobytes();
+  std::string tiny = std::string(argv[3]).substr(0, std::string(argv[3]).find("DBQ=") + 4) + argv[6];
+  ReadAll(tiny, tiny.find("Text") != std::string::npos ? "SELECT * FROM \"tiny.csv\"" : "SELECT * FROM tiny");
+  long fixed = PeakKilobytes();
+  long n = ReadAll(argv[3], argv[4]);
+  long peak = PeakKilobytes();
+  double fileSize = std::atof(argv[5]);
+  std::printf("peak memory reading %ld rows of the %s file: %.1f MB for the table beyond a fixed %.1f MB, file %.1f MB, "
+              "ratio %.2f (target <= 2)\n",
+              n, argv[2], (peak - fixed) / 1024.0, (fixed - start) / 1024.0, fileSize / 1048576.0,
+              (peak - fixed) * 1024.0 / fileSize);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 7 && std::strcmp(argv[1], "--peak") == 0) return PeakChild(argv);
   fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tavrin-odbc-bench";
   fs::create_directories(work / "many");
   fs::create_directories(work / "big");
+  fs::create_directories(work / "tiny");
   // Our own driver configuration unless the caller gave one.
   if (!std::getenv("ODBCSYSINI")) {
     std::string ini;
@@ -229,6 +249,8 @@ int main(int argc, char** argv) {
 
   std::printf("Preparing files in %s ...\n", work.c_str());
   for (int i = 0; i < 200; ++i) Write(work / "many" / ("table" + std::to_string(i) + ".dbf"), DbfImage(50, false));
+  Write(work / "tiny" / "tiny.dbf", DbfImage(1, true));
+  Write(work / "tiny" / "tiny.csv", CsvImage().substr(0, 200));
   std::string dbf = DbfImage(kRows, true);
   Write(work / "big" / "big.dbf", dbf);
   std::string csv = CsvImage();
@@ -287,19 +309,17 @@ int main(int argc, char** argv) {
   }
 
   // 4. Peak memory while reading each table, in a fresh process.
+  // A fresh program (this one, started again) so that nothing of this
+  // process's heap is counted or reused.
   auto peakOf = [&](const char* what, const std::string& connect, const std::string& sql, std::size_t fileSize) {
     std::fflush(stdout);
     pid_t child = fork();
     if (child == 0) {
-      long before = CurrentKilobytes();
-      long n = ReadAll(connect, sql);
-      long peak = PeakKilobytes();
-      std::printf("peak memory reading %ld rows of the %s file: %.1f MB above the %.1f MB before, file %.1f MB, ratio %.2f "
-                  "(target <= 2 + fixed)\n",
-                  n, what, (peak - before) / 1024.0, before / 1024.0, static_cast<double>(fileSize) / 1048576.0,
-                  (peak - before) * 1024.0 / static_cast<double>(fileSize));
-      std::fflush(stdout);
-      _exit(0);
+      std::string size = std::to_string(fileSize);
+      std::string tinyFolder = (work / "tiny").string();
+      execl("/proc/self/exe", "bench_odbc_driver", "--peak", what, connect.c_str(), sql.c_str(), size.c_str(),
+            tinyFolder.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
     }
     int status = 0;
     waitpid(child, &status, 0);
