@@ -11,6 +11,7 @@
 
 #include "odbc-driver/formats/mdb/MdbDatabase.h"
 #include "odbc-driver/formats/mdb/MdbValues.h"
+#include "tests/formats/MdbGrowTable.h"
 #include "tests/formats/ReferenceReader.h"
 
 namespace tavrin {
@@ -145,6 +146,78 @@ TEST_F(MdbFixtures, TablesAreTheUserTablesMdbToolsLists) {
   }
 }
 
+// Every cell of one table against mdb-export; returns the number of cells.
+std::size_t CompareWithMdbExport(const CMdbDatabase& database, const std::filesystem::path& file,
+                                 const std::string& name) {
+  std::size_t cells = 0;
+  MdbTableResult table = database.ReadTable(name);
+  EXPECT_EQ(table.error, "");
+  bool ok;
+  std::string csv = test::RunReader("mdb-export -b hex -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
+                                        test::ShellQuote(file.string()) + " " + test::ShellQuote(name),
+                                    ok);
+  EXPECT_TRUE(ok);
+  auto rows = ParseCsv(csv);
+  if (rows.empty()) {
+    ADD_FAILURE() << "mdb-export printed nothing";
+    return 0;
+  }
+  const FileTable& t = table.table;
+  EXPECT_EQ(rows[0].size(), t.columns.size());
+  if (rows[0].size() != t.columns.size()) return 0;
+  for (std::size_t c = 0; c < t.columns.size(); ++c) EXPECT_EQ(t.columns[c].name, rows[0][c].text);
+  EXPECT_EQ(t.rows.size(), rows.size() - 1);
+  if (t.rows.size() != rows.size() - 1) return 0;
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    if (rows[r + 1].size() != t.columns.size()) {
+      ADD_FAILURE() << "row " << r << " has " << rows[r + 1].size() << " fields";
+      continue;
+    }
+    for (std::size_t c = 0; c < t.columns.size(); ++c) {
+      const CsvField& want = rows[r + 1][c];
+      const FileCell& got = t.rows[r][c];
+      const FileColumn& col = t.columns[c];
+      ++cells;
+      if (want.text.empty() && !want.quoted) {
+        EXPECT_EQ(got.kind, FileCell::Kind::Null) << "row " << r << " column " << col.name;
+        continue;
+      }
+      std::string where = "row " + std::to_string(r) + " column " + col.name + " " + DeclaredType(col);
+      switch (got.kind) {
+        case FileCell::Kind::Null:
+          ADD_FAILURE() << where << ": NULL where mdb-export has '" << want.text << "'";
+          break;
+        case FileCell::Kind::Bool:
+        case FileCell::Kind::Integer:
+          EXPECT_EQ(std::to_string(got.integer), want.text) << where;
+          break;
+        case FileCell::Kind::Number: {
+          double expected = std::strtod(want.text.c_str(), nullptr);
+          double tolerance = (col.type == FileSqlType::Real ? 1e-6 : 1e-12) * std::max(1.0, std::fabs(expected));
+          EXPECT_NEAR(got.number, expected, tolerance) << where << ": " << want.text;
+          break;
+        }
+        case FileCell::Kind::DateTime:
+          // mdbtools prints years before 1900 and the year 9999 wrongly; those are checked above.
+          if (got.dateTime.year < 1900 || got.dateTime.year == 9999) break;
+          EXPECT_EQ(FormatFileDateTime(got.dateTime, FileSqlType::Timestamp).substr(0, 19), want.text) << where;
+          break;
+        case FileCell::Kind::Binary:
+          EXPECT_EQ(Hex(got.text), want.text) << where;
+          break;
+        default:
+          if (col.type == FileSqlType::Guid) {
+            EXPECT_EQ(strcasecmp(got.text.c_str(), want.text.c_str()), 0) << where << ": " << got.text << " / " << want.text;
+          } else {
+            EXPECT_EQ(got.text, want.text) << where;
+          }
+          break;
+      }
+    }
+  }
+  return cells;
+}
+
 TEST_F(MdbFixtures, EveryCellMatchesMdbExport) {
   std::size_t cells = 0;
   for (const auto& file : files_) {
@@ -152,67 +225,23 @@ TEST_F(MdbFixtures, EveryCellMatchesMdbExport) {
     ASSERT_TRUE(db.database) << db.error;
     for (const auto& entry : db.database->GetTables()) {
       SCOPED_TRACE(file.string() + " " + entry.name);
-      MdbTableResult table = db.database->ReadTable(entry.name);
-      ASSERT_EQ(table.error, "");
-      bool ok;
-      std::string csv = test::RunReader("mdb-export -b hex -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
-                                            test::ShellQuote(file.string()) + " " + test::ShellQuote(entry.name),
-                                        ok);
-      ASSERT_TRUE(ok);
-      auto rows = ParseCsv(csv);
-      ASSERT_FALSE(rows.empty());
-      const FileTable& t = table.table;
-      ASSERT_EQ(rows[0].size(), t.columns.size());
-      for (std::size_t c = 0; c < t.columns.size(); ++c) EXPECT_EQ(t.columns[c].name, rows[0][c].text);
-      ASSERT_EQ(t.rows.size(), rows.size() - 1);
-      for (std::size_t r = 0; r < t.rows.size(); ++r) {
-        ASSERT_EQ(rows[r + 1].size(), t.columns.size()) << "row " << r;
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-          const CsvField& want = rows[r + 1][c];
-          const FileCell& got = t.rows[r][c];
-          const FileColumn& col = t.columns[c];
-          SCOPED_TRACE("row " + std::to_string(r) + " column " + col.name + " " + DeclaredType(col));
-          ++cells;
-          if (want.text.empty() && !want.quoted) {
-            EXPECT_EQ(got.kind, FileCell::Kind::Null);
-            continue;
-          }
-          switch (got.kind) {
-            case FileCell::Kind::Null:
-              ADD_FAILURE() << "NULL where mdb-export has '" << want.text << "'";
-              break;
-            case FileCell::Kind::Bool:
-            case FileCell::Kind::Integer:
-              EXPECT_EQ(std::to_string(got.integer), want.text);
-              break;
-            case FileCell::Kind::Number: {
-              double expected = std::strtod(want.text.c_str(), nullptr);
-              double tolerance = (col.type == FileSqlType::Real ? 1e-6 : 1e-12) * std::max(1.0, std::fabs(expected));
-              EXPECT_NEAR(got.number, expected, tolerance) << want.text;
-              break;
-            }
-            case FileCell::Kind::DateTime: {
-              // mdbtools prints years before 1900 and the year 9999 wrongly; those are checked above.
-              if (got.dateTime.year < 1900 || got.dateTime.year == 9999) break;
-              EXPECT_EQ(FormatFileDateTime(got.dateTime, FileSqlType::Timestamp).substr(0, 19), want.text);
-              break;
-            }
-            case FileCell::Kind::Binary:
-              EXPECT_EQ(Hex(got.text), want.text);
-              break;
-            default:
-              if (col.type == FileSqlType::Guid) {
-                EXPECT_EQ(strcasecmp(got.text.c_str(), want.text.c_str()), 0) << got.text << " / " << want.text;
-              } else {
-                EXPECT_EQ(got.text, want.text);
-              }
-              break;
-          }
-        }
-      }
+      cells += CompareWithMdbExport(*db.database, file, entry.name);
     }
   }
   EXPECT_GT(cells, 100u);
+}
+
+// A table over a few hundred data pages, made from a sample table's own rows.
+TEST_F(MdbFixtures, ALargeTableMatchesMdbExport) {
+  std::filesystem::path source;
+  for (const auto& f : files_)
+    if (f.filename() == "testV2000.mdb") source = f;
+  if (source.empty()) GTEST_SKIP() << "testV2000.mdb is absent";
+  std::string error;
+  ASSERT_TRUE(test::GrowAccessTable(source.string(), "large.mdb", "Table1", 20000, error)) << error;
+  MdbOpenResult db = CMdbDatabase::Open("large.mdb");
+  ASSERT_TRUE(db.database) << db.error;
+  EXPECT_EQ(CompareWithMdbExport(*db.database, "large.mdb", "Table1"), 20000u * 9);
 }
 
 // Writes `bytes` to a file of the test's own folder and opens it.
