@@ -61,18 +61,6 @@ struct DbfFiles {
 
 }  // namespace
 
-std::unique_ptr<CPendingWrite> CTableProvider::PrepareWrite(const TableEntry& table, CTableSource&, std::string& error) {
-  error = "the table '" + table.name + "' is read-only: " + KindName() + " tables cannot be changed";
-  return nullptr;
-}
-
-const TableEntry* CTableProvider::Find(std::string_view name) const {
-  std::string wanted = Lower(name);
-  for (const auto& t : GetTables())
-    if (Lower(t.name) == wanted) return &t;
-  return nullptr;
-}
-
 std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder, bool dbase, bool text, std::string& error) {
   struct stat st {};
   if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -169,21 +157,6 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
 std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error) {
   if (!table.writable) return CTableProvider::PrepareWrite(table, rows, error);
   return PrepareDbfWrite(table.path, table.memoPath.empty() ? FindMemoFile(table.path) : table.memoPath, rows, error);
-}
-
-std::unique_ptr<CTableProvider> OpenTableProvider(std::string_view driverName, const std::string& dbq, std::string& error) {
-  std::string d = Lower(driverName);
-  bool dbase = d.find("dbase") != std::string::npos || d.find("foxpro") != std::string::npos || d.find(".dbf") != std::string::npos;
-  bool text = d.find("text") != std::string::npos || d.find(".csv") != std::string::npos;
-  if (!dbase && !text) {
-    if (d.find("access") != std::string::npos || d.find(".mdb") != std::string::npos ||
-        d.find("excel") != std::string::npos || d.find(".xls") != std::string::npos) {
-      error = "the driver '" + std::string(driverName) + "' cannot open this kind of file yet";
-      return nullptr;
-    }
-    dbase = text = true;  // an unknown name: offer every table of the folder
-  }
-  return CFolderProvider::Open(dbq, dbase, text, error);
 }
 
 }  // namespace tavrin

@@ -1,0 +1,45 @@
+#include "odbc-driver/TableProvider.h"
+
+#include <cctype>
+
+#include "odbc-driver/FolderProvider.h"
+
+namespace tavrin {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out;
+  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<CPendingWrite> CTableProvider::PrepareWrite(const TableEntry& table, CTableSource&, std::string& error) {
+  error = "the table '" + table.name + "' is read-only: " + KindName() + " tables cannot be changed";
+  return nullptr;
+}
+
+const TableEntry* CTableProvider::Find(std::string_view name) const {
+  std::string wanted = Lower(name);
+  for (const auto& t : GetTables())
+    if (Lower(t.name) == wanted) return &t;
+  return nullptr;
+}
+
+std::unique_ptr<CTableProvider> OpenTableProvider(std::string_view driverName, const std::string& dbq, std::string& error) {
+  std::string d = Lower(driverName);
+  bool dbase = d.find("dbase") != std::string::npos || d.find("foxpro") != std::string::npos || d.find(".dbf") != std::string::npos;
+  bool text = d.find("text") != std::string::npos || d.find(".csv") != std::string::npos;
+  if (!dbase && !text) {
+    if (d.find("access") != std::string::npos || d.find(".mdb") != std::string::npos ||
+        d.find("excel") != std::string::npos || d.find(".xls") != std::string::npos) {
+      error = "the driver '" + std::string(driverName) + "' cannot open this kind of file yet";
+      return nullptr;
+    }
+    dbase = text = true;  // an unknown name: offer every table of the folder
+  }
+  return CFolderProvider::Open(dbq, dbase, text, error);
+}
+
+}  // namespace tavrin
