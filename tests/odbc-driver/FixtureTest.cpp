@@ -89,6 +89,9 @@ std::vector<fs::path> FilesWithExtension(const fs::path& root, const std::vector
 TEST(PublicFixtures, DbaseValuesMatchDbfread) {
   fs::path root = FixturesFolder("dbf");
   if (root.empty()) GTEST_SKIP() << "no public dBase fixtures (TAVRIN_FIXTURES/dbf is absent)";
+  int status = 0;
+  RunCommand("/usr/bin/python3 -c 'import dbfread' 2>/dev/null", &status);
+  ASSERT_EQ(status, 0) << "the reference reader python3-dbfread is not installed";
   int compared = 0;
   for (const fs::path& file : FilesWithExtension(root, {".dbf"})) {
     SCOPED_TRACE(file.string());
