@@ -44,8 +44,10 @@ class OfficeWorkbookTest : public ::testing::Test {
   }
 
   // The environment first, so the office started by a test sees it and is
-  // ended before it is restored.
-  CEnvGuard locale{"LC_ALL", "en_US.UTF-8"};
+  // ended before it is restored. C.UTF-8 exists on every machine (the
+  // office needs a real UTF-8 locale for non-ASCII file names) and the
+  // office formats in it as in US English.
+  CEnvGuard locale{"LC_ALL", "C.UTF-8"};
   CScriptedPrompt prompt;
   CPromptGuard promptGuard{prompt};
   CExcelWorkbook workbook;
@@ -185,8 +187,10 @@ TEST_F(OfficeWorkbookTest, RecordsKeepTextsUpTo32767CharactersAsSingleBytes) {
 }
 
 TEST_F(OfficeWorkbookTest, WrittenBlockIsSavedWhenOpenedWritable) {
-  const std::string folder = test::WorkFolder("write");
-  const std::string path = folder + "/write.xls";
+  // A path with a space, a non-ASCII letter and characters that mean
+  // something in a URL.
+  const std::string folder = test::WorkFolder("write caf\xC3\xA9 #1 %20");
+  const std::string path = folder + "/write;1.xls";
   ASSERT_TRUE(test::CopyWholeFile(test::TypedWorkbookXls(), path));
   OpenOrFail(path, 0);
   ASSERT_EQ(reader.SelectSheet(workbook.Worksheets(), "Prices"), 1);

@@ -77,7 +77,7 @@ TEST(PublicWorkbooks, ReadLikeAnIndependentReaderAndTheOfficeCellByCell) {
   if (fixtures == nullptr || !std::filesystem::is_directory(std::string(fixtures) + "/xls")) {
     GTEST_SKIP() << "no public sample workbooks (TAVRIN_FIXTURES/xls)";
   }
-  test::CEnvGuard locale("LC_ALL", "en_US.UTF-8");
+  test::CEnvGuard locale("LC_ALL", "C.UTF-8");
   CScriptedPrompt prompt;
   CPromptGuard guard(prompt);
   const std::string work = test::WorkFolder("public");

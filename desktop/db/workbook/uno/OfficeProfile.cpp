@@ -1,18 +1,21 @@
 #include "desktop/db/workbook/uno/OfficeProfile.h"
 
+#include <osl/file.hxx>
+
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <vector>
+
+#include "desktop/db/workbook/uno/UnoText.h"
 
 namespace tavrin::office {
 namespace {
@@ -62,18 +65,10 @@ std::string TempFolder() {
 }  // namespace
 
 std::string FileUrl(const std::string& absolutePath) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (unsigned char c : absolutePath) {
-    if (std::isalnum(c) != 0 || std::strchr("/-._~!$&'()*+,;=:@", c) != nullptr) {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 15];
-    }
-  }
-  return url;
+  // The office's own conversion, so that it reads the URL back as the path.
+  OUString url;
+  if (osl::FileBase::getFileURLFromSystemPath(FromUtf8(absolutePath), url) != osl::FileBase::E_None) return {};
+  return ToUtf8(url);
 }
 
 bool COfficeProfile::Acquire(std::string& error) {

@@ -34,8 +34,8 @@ class COfficeProfile {
 void RegisterLiveOffice(pid_t pid);
 void UnregisterLiveOffice(pid_t pid);
 
-// "file://" URL of an absolute path, with the characters a URL cannot hold
-// escaped.
+// "file://" URL of an absolute path, as the office reads it; empty when the
+// path cannot be one.
 std::string FileUrl(const std::string& absolutePath);
 
 }  // namespace tavrin::office
