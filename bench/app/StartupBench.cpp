@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/ProgramStart.h"
 
@@ -17,6 +18,29 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   setenv("TAVRIN_QUIT_WHEN_SHOWN", "1", 1);
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A device store of its own with one connected phone, so that start-up has
+  // no "No device connected" box to wait on.
+  char storeTemplate[] = "/tmp/tavrin-bench-devices-XXXXXX";
+  if (mkdtemp(storeTemplate) == nullptr) return 1;
+  setenv("TAVRIN_DEVICE_STORE", storeTemplate, 1);
+  struct RemoveStore {
+    const char* path;
+    ~RemoveStore() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeStore{storeTemplate};
+  {
+    tavrin::StartRequest addPhone;
+    addPhone.program = stage + "/tavrin-devices";
+    addPhone.arguments = {"add-phone", "Nokia N95", "--serial", "1"};
+    std::string error;
+    pid_t pid = 0;
+    if (!tavrin::StartProgram(addPhone, error, &pid) || tavrin::WaitForProgram(pid, 10000) != std::optional<int>(0)) {
+      std::fprintf(stderr, "cannot add a simulated phone with %s: %s\n", addPhone.program.c_str(), error.c_str());
+      return 1;
+    }
+  }
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
     tavrin::StartRequest request;

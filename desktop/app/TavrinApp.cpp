@@ -11,6 +11,7 @@
 #include "desktop/app/core/Edition.h"
 #include "desktop/app/core/ResourceStrings.h"
 #include "desktop/db/ErrorReports.h"
+#include "desktop/device/DeviceList.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 
@@ -41,8 +42,8 @@ std::string CTavrinApp::LoadResourceString(uint16_t id, bool unescape) const {
 }
 
 void CTavrinApp::PrepareRun(const std::string& workingFolder) {
-  selectedDevice = -1;
-  deviceApiReady = 0;
+  devices.selectedDevice = -1;
+  devices.deviceApiReady = 0;
   context.currentSql.clear();
   context.sourceIsMySql = 0;
   context.sourceIsDbase = 0;
@@ -64,6 +65,9 @@ int CTavrinApp::InitInstance(const std::vector<std::string>& arguments) {
   // client.
   const bool automationStart = IsAutomationStart(arguments);
   if (!automationStart) WriteAutomationRegistration(QCoreApplication::applicationFilePath().toStdString());
+  // The phone connectivity layer starts whatever the edition; it tells the
+  // user when no phone is connected.
+  StartDeviceLayer(devices, deviceConnection);
   {
     CTavrinDlg window;
     mainWindow = &window;
@@ -81,6 +85,7 @@ int CTavrinApp::InitInstance(const std::vector<std::string>& arguments) {
     window.OnInitDialog();
     loop.exec();
     CloseSource(0);
+    StopDeviceLayer(devices, deviceConnection);
     mainWindow = nullptr;
   }
   return 0;

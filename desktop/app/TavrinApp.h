@@ -11,6 +11,7 @@
 #include "desktop/db/AppContext.h"
 #include "desktop/db/OdbcConnection.h"
 #include "desktop/db/OdbcTableReader.h"
+#include "desktop/device/DeviceConnection.h"
 #include "desktop/handheld/GenerateDatabase.h"
 
 namespace tavrin {
@@ -68,8 +69,12 @@ class CTavrinApp {
 
   // Shared state read by the data layers.
   CAppContext context;
-  int32_t selectedDevice = -1;
-  uint32_t deviceApiReady = 0;
+  // The phones (deviceList, selectedDevice, deviceApiReady) and the
+  // connection that fills them. Device operations work on a copy.
+  CDeviceState devices;
+  CDeviceConnection deviceConnection{devices};
+  CDeviceConnection GetDeviceConnection() const { return deviceConnection; }
+  uint32_t IsDeviceApiReady() const { return devices.deviceApiReady; }
   uint32_t sourceIsExcel = 0;
   uint32_t sourceOpen = 0;
   uint32_t contentsFetched = 0;

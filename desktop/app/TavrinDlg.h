@@ -6,6 +6,7 @@
 //   TavrinDlgSource.cpp  Browse, source choice, table list
 //   TavrinDlgQuery.cpp   field list, filter and order, preview, grid sort
 //   TavrinDlgSave.cpp    Save As and Send
+//   TavrinDlgDevice.cpp  the device controls and the "Please wait..." box
 #include <QMainWindow>
 #include <QTimer>
 #include <QTreeWidget>
@@ -25,6 +26,7 @@ class QRadioButton;
 namespace tavrin {
 
 class CCheckList;
+class CDeviceControls;
 class CHoverLink;
 class CPreviewGridCtrl;
 class CTavrinDlg;
@@ -128,6 +130,9 @@ class CTavrinDlg : public QMainWindow {
   void OnGridHeaderClicked(int gridColumn);
   void OnSaveAs();
   void OnSend();
+  // The device box, Refresh, the Palm user box, the device-folder button,
+  // the storage-folder poll (timer 5003) and the device editions' Send.
+  CDeviceControls* Devices() const { return devices_; }
   void OnHelp();
   void OnAbout();
   void ShowHelpTip(int kind);
@@ -172,6 +177,7 @@ class CTavrinDlg : public QMainWindow {
   class CClientArea;
 
   void CreateControls();
+  void CreateDeviceControls();
   void BuildMenu();
   void SetUpEdition();
   void EndOrHide();
@@ -210,6 +216,7 @@ class CTavrinDlg : public QMainWindow {
   CCheckList* fieldList_ = nullptr;
   CCheckList* tableList_ = nullptr;
   CTavrinDlgAutoProxy* autoProxy_ = nullptr;
+  CDeviceControls* devices_ = nullptr;
   CPreviewGridCtrl* grid_ = nullptr;
   QPushButton* browse_ = nullptr;
   QPushButton* send_ = nullptr;

@@ -25,6 +25,7 @@
 #include "desktop/app/TavrinApp.h"
 #include "desktop/app/TavrinDlg.h"
 #include "desktop/app/core/Edition.h"
+#include "desktop/device/qt/DeviceControls.h"
 #include "platform/FileNames.h"
 #include "platform/Paths.h"
 #include "platform/ProgramStart.h"
@@ -156,6 +157,7 @@ CTavrinDlg::CTavrinDlg(QWidget* parent) : QMainWindow(parent) {
   connect(&timer5002_, &QTimer::timeout, this, &CTavrinDlg::OnFieldSelectionChanged);
   connect(&timer6000_, &QTimer::timeout, this, &CTavrinDlg::OnFieldSelectionChanged);
   CreateControls();
+  CreateDeviceControls();
 }
 
 CTavrinDlg::~CTavrinDlg() {
@@ -270,8 +272,10 @@ void CTavrinDlg::BuildMenu() {
   connect(about, &QAction::triggered, this, &CTavrinDlg::OnAbout);
 }
 
+// Which controls the edition shows. What the edition loads, fills and
+// creates (remote API, Palm users, staging folders) is the device controls'
+// part.
 void CTavrinDlg::SetUpEdition() {
-  const std::string& folder = TheApp().context.workingFolder;
   switch (TheApp().context.edition) {
     case kEditionWindowsMobile:
       userCombo_->hide();
@@ -282,7 +286,6 @@ void CTavrinDlg::SetUpEdition() {
     case kEditionNokia:
       Control(kIdDeviceFolder)->hide();
       userCombo_->hide();
-      QDir().mkdir(QString::fromStdString(JoinPath(folder, "temp")));  // an existing folder is fine
       break;
     case kEditionFileOnly:
       userCombo_->hide();
@@ -292,7 +295,6 @@ void CTavrinDlg::SetUpEdition() {
     case kEditionBlackBerry:
       userCombo_->hide();
       Control(kIdDeviceFolder)->hide();
-      QDir().mkdir(QString::fromStdString(JoinPath(folder, "Install")));
       break;
     default:
       break;
@@ -302,6 +304,7 @@ void CTavrinDlg::SetUpEdition() {
 void CTavrinDlg::OnInitDialog() {
   if (initialised_) return;
   initialised_ = true;
+  devices_->RefreshDeviceList();
   grid_->SetReader(nullptr);
   grid_->SetBackgroundColour(TheApp().ctlBrush);
   for (const std::string& name : TheApp().ListDataSourceNames()) sourceCombo_->addItem(QString::fromStdString(name));
@@ -321,6 +324,7 @@ void CTavrinDlg::OnInitDialog() {
   setWindowTitle(QString::fromLatin1(kProgramCaption));
   send_->show();
   SetUpEdition();
+  devices_->SetUpEdition(TheApp().context.edition, TheApp().context.workingFolder);
   ControlAs<QRadioButton>(kIdToHandheld)->setChecked(true);
   showMaximized();
 }

@@ -6,6 +6,7 @@
 #include "desktop/app/TavrinDlg.h"
 #include "desktop/app/WaitBox.h"
 #include "desktop/app/core/Edition.h"
+#include "desktop/device/qt/DeviceControls.h"
 #include "desktop/handheld/GenerateDatabase.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
@@ -36,6 +37,8 @@ bool CTavrinDlg::Generate(const std::string& path, const std::string& name) {
 void CTavrinDlg::OnSaveAs() {
   CTavrinApp& app = TheApp();
   if (!app.sourceOpen) return;
+  // The storage-folder poll waits while the file is written.
+  const CStorageTimerPause pause(devices_);
   if (!app.GetActiveReader()) return;
   const std::string name = nameEdit_->text().left(31).toStdString();
   if (name.empty()) {
@@ -56,6 +59,7 @@ void CTavrinDlg::OnSaveAs() {
 void CTavrinDlg::OnSend() {
   CTavrinApp& app = TheApp();
   if (!app.sourceOpen) return;
+  const CStorageTimerPause pause(devices_);
   if (!app.GetActiveReader()) return;
   const std::string name = nameEdit_->text().left(30).toStdString();
   if (name.empty()) {
@@ -63,20 +67,26 @@ void CTavrinDlg::OnSend() {
     return;
   }
   const std::string& folder = app.context.workingFolder;
+  // The name becomes the staging file's name (and the device's): a '/' in
+  // it must not lead out of the staging folder. The database keeps the name
+  // as typed.
+  std::string fileBase = name;
+  std::replace(fileBase.begin(), fileBase.end(), '/', '_');
   switch (app.context.edition) {
     case kEditionBlackBerry: {
-      // The name becomes a file name in the staging folder: a '/' in it must
-      // not lead out of that folder.
-      std::string fileName = name + ".pdb";
-      std::replace(fileName.begin(), fileName.end(), '/', '_');
-      const std::string staged = JoinPath(JoinPath(folder, "Install"), fileName);
+      const std::string staged = JoinPath(JoinPath(folder, "Install"), fileBase + ".pdb");
       if (Generate(staged, name)) ShowInformation(Res(1013, true), kProgramCaption);
       break;
     }
+    case kEditionWindowsMobile:
+    case kEditionPalm:
+    case kEditionNokia:
+      devices_->Send(app.context.edition, folder, fileBase,
+                     [this, &name](const std::string& path) { return Generate(path, name); });
+      break;
     case kEditionFileOnly:
     default:
-      // The file-only edition sends nowhere; the device editions' transfers
-      // are not part of this program build.
+      // The file-only edition sends nowhere.
       break;
   }
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "desktop/device/DeviceList.h"
 #include "platform/Paths.h"
 
 namespace tavrin::test {
@@ -107,7 +108,8 @@ bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
   return true;
 }
 
-CAppFixture::CAppFixture(int edition, const std::string& folderName) {
+CAppFixture::CAppFixture(int edition, const std::string& folderName,
+                         const std::function<void(CAppFixture&)>& beforeWindow) {
   EnsureApplication();
   workingFolder = MakeFolder(folderName);
   fs::create_symlink(fs::path(StageDir()) / "Resources.rs", fs::path(workingFolder) / "Resources.rs");
@@ -115,6 +117,7 @@ CAppFixture::CAppFixture(int edition, const std::string& folderName) {
                 fs::path(workingFolder) / "TavrinDLL.so");
   guard = std::make_unique<CPromptGuard>(prompt);
   app.PrepareRun(workingFolder);
+  if (beforeWindow) beforeWindow(*this);
   window = std::make_unique<CTavrinDlg>();
   app.mainWindow = window.get();
   window->OnInitDialog();
@@ -124,6 +127,7 @@ CAppFixture::CAppFixture(int edition, const std::string& folderName) {
 CAppFixture::~CAppFixture() {
   app.CloseSource(0);
   window.reset();
+  if (app.devices.deviceApiReady) StopDeviceLayer(app.devices, app.deviceConnection);
   QCoreApplication::processEvents();
 }
 

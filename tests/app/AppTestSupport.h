@@ -38,10 +38,13 @@ bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 3000);
 
 // An application object over its own working folder with the edition
 // library of the given edition, the main window set up, and a scripted
-// prompt installed.
+// prompt installed. beforeWindow runs once the run is prepared and before
+// the window is made (to put stand-ins into the working folder or start the
+// device layer, as start-up does).
 class CAppFixture {
  public:
-  explicit CAppFixture(int edition = 3, const std::string& folderName = "work");
+  explicit CAppFixture(int edition = 3, const std::string& folderName = "work",
+                       const std::function<void(CAppFixture&)>& beforeWindow = {});
   ~CAppFixture();
 
   CTavrinApp app;

@@ -441,9 +441,16 @@ TEST(StagedProgram, ShowsItsMainWindow) {
   StartRequest request;
   request.program = StageDir() + "/Tavrin";
   request.workingFolder = StageDir();
-  setenv("TAVRIN_QUIT_WHEN_SHOWN", "1", 1);
+  // A connected phone in the test's device store, so that start-up has no
+  // "No device connected" box to wait on.
+  StartRequest addPhone;
+  addPhone.program = StageDir() + "/tavrin-devices";
+  addPhone.arguments = {"add-phone", "Nokia N95", "--serial", "1"};
   std::string error;
   pid_t pid = 0;
+  ASSERT_TRUE(StartProgram(addPhone, error, &pid)) << error;
+  ASSERT_EQ(WaitForProgram(pid, 10000), std::optional<int>(0));
+  setenv("TAVRIN_QUIT_WHEN_SHOWN", "1", 1);
   ASSERT_TRUE(StartProgram(request, error, &pid)) << error;
   const std::optional<int> code = WaitForProgram(pid, 20000);
   unsetenv("TAVRIN_QUIT_WHEN_SHOWN");

@@ -1,0 +1,30 @@
+// Main window: the device controls (device box, Refresh, Palm user box,
+// device-folder button, timer 5003) and the "Please wait..." box of Refresh.
+#include <QComboBox>
+#include <QPushButton>
+#include <memory>
+
+#include "desktop/app/TavrinApp.h"
+#include "desktop/app/TavrinDlg.h"
+#include "desktop/app/WaitBox.h"
+#include "desktop/device/qt/DeviceControls.h"
+
+namespace tavrin {
+
+void CTavrinDlg::CreateDeviceControls() {
+  CTavrinApp& app = TheApp();
+  devices_ = new CDeviceControls(
+      app.devices, app.deviceConnection,
+      [](uint16_t id, bool unescape) { return TheApp().LoadResourceString(id, unescape); }, this);
+  devices_->Attach(deviceCombo_, ControlAs<QPushButton>(kIdRefresh), userCombo_,
+                   ControlAs<QPushButton>(kIdDeviceFolder));
+  // Refresh shows the text-only wait box while the list is rebuilt.
+  auto wait = std::make_shared<std::unique_ptr<CWaitBox>>();
+  devices_->beginWait = [this, wait] {
+    *wait = std::make_unique<CWaitBox>(this, false);
+    (*wait)->Begin();
+  };
+  devices_->endWait = [wait] { wait->reset(); };
+}
+
+}  // namespace tavrin
