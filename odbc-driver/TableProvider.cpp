@@ -3,6 +3,9 @@
 #include <cctype>
 
 #include "odbc-driver/FolderProvider.h"
+#if defined(TAVRIN_ODBC_FILE_KINDS)
+#include "odbc-driver/formats/FileTableProviders.h"
+#endif
 
 namespace tavrin {
 namespace {
@@ -32,9 +35,14 @@ std::unique_ptr<CTableProvider> OpenTableProvider(std::string_view driverName, c
   bool dbase = d.find("dbase") != std::string::npos || d.find("foxpro") != std::string::npos || d.find(".dbf") != std::string::npos;
   bool text = d.find("text") != std::string::npos || d.find(".csv") != std::string::npos;
   if (!dbase && !text) {
-    if (d.find("access") != std::string::npos || d.find(".mdb") != std::string::npos ||
-        d.find("excel") != std::string::npos || d.find(".xls") != std::string::npos) {
-      error = "the driver '" + std::string(driverName) + "' cannot open this kind of file yet";
+    bool access = d.find("access") != std::string::npos || d.find(".mdb") != std::string::npos;
+    bool excel = d.find("excel") != std::string::npos || d.find(".xls") != std::string::npos;
+#if defined(TAVRIN_ODBC_FILE_KINDS)
+    if (access) return OpenMdbTableProvider(dbq, error);
+    if (excel) return OpenXlsTableProvider(dbq, error);
+#endif
+    if (access || excel) {
+      error = "the driver '" + std::string(driverName) + "' cannot open this kind of file";
       return nullptr;
     }
     dbase = text = true;  // an unknown name: offer every table of the folder
