@@ -192,6 +192,13 @@ TEST_F(OfficeWorkbookTest, WrittenBlockIsSavedWhenOpenedWritable) {
   const std::string folder = test::WorkFolder("write caf\xC3\xA9 #1 %20");
   const std::string path = folder + "/write;1.xls";
   ASSERT_TRUE(test::CopyWholeFile(test::TypedWorkbookXls(), path));
+  // Opened writable but left unchanged, the file is not rewritten.
+  const std::string original = test::ReadWholeFile(path);
+  OpenOrFail(path, 0);
+  ASSERT_EQ(reader.SelectSheet(workbook.Worksheets(), "Prices"), 1);
+  EXPECT_TRUE(workbook.Close());
+  EXPECT_EQ(test::ReadWholeFile(path), original);
+
   OpenOrFail(path, 0);
   ASSERT_EQ(reader.SelectSheet(workbook.Worksheets(), "Prices"), 1);
   const std::vector<std::string> values = {"x", "1.5", "=2*3", "y", "", "z"};

@@ -13,12 +13,16 @@
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +203,11 @@ bool COfficeDocument::WriteBlock(int32_t index, int32_t clearRows, int32_t clear
                                  std::string& error) {
   try {
     const Reference<css::sheet::XSpreadsheet> sheet = Sheet(index);
+    // The cleared block may reach one column past the used ones, but never
+    // past the sheet.
+    const Reference<css::table::XColumnRowRange> lines(sheet, UNO_QUERY_THROW);
+    clearColumns = std::min(clearColumns, lines->getColumns()->getCount());
+    clearRows = std::min(clearRows, lines->getRows()->getCount());
     if (clearRows > 0 && clearColumns > 0) {
       Reference<css::sheet::XSheetOperation>(sheet->getCellRangeByPosition(0, 0, clearColumns - 1, clearRows - 1),
                                              UNO_QUERY_THROW)
