@@ -399,7 +399,17 @@ RestoreOutcome RestoreIntoTable(CPdbTableFile& backup, COdbcConnection& connecti
   }
 
   CStatement insert(dbc);
+  // MariaDB Connector/ODBC builds its own statement for a bulk add and
+  // breaks (it crashes freeing the cursor) on a name that needs the back
+  // quote: such names get our own INSERT from the start.
   bool useInsert = false;
+  if (!UseDoubleQuotes(connection) && !IsPlainName(tableName)) {
+    std::string error;
+    if (!PrepareInsert(connection, select.Get(), quoted, fields, insert, error)) {
+      return fail("The rows cannot be added to " + tableName + ".\n\n" + error);
+    }
+    useInsert = true;
+  }
   for (int32_t row = 0; row < rows; ++row) {
     const uint32_t record = backup.GetRecordOffset(static_cast<uint16_t>(row));
     for (size_t i = 0; i < fields.size(); ++i) {

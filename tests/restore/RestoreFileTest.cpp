@@ -1,0 +1,144 @@
+// Writing backup copies back into desktop files through our desktop-file
+// driver: a dBase file opened by path (its .dbf rewritten, read back by an
+// independent dBase reader), and a text folder, which is reopened from the
+// folder in its connection text and whose read-only table is refused without
+// a change.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "desktop/db/ConnectText.h"
+#include "desktop/handheld/PdbTableFile.h"
+#include "desktop/handheld/RestoreSession.h"
+#include "desktop/handheld/RestoreSourceHost.h"
+#include "tests/restore/RestoreTestSupport.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& relative) {
+  const char* root = std::getenv("TAVRIN_FIXTURES");
+  if (root == nullptr) return {};
+  const std::string path = std::string(root) + "/" + relative;
+  return fs::exists(path) ? path : std::string();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The rows of a .dbf as the independent reader sees them, one line each.
+std::string DbfRows(const std::string& path) {
+  const std::string script =
+      "import sys, dbfread\n"
+      "for r in dbfread.DBF(sys.argv[1]):\n"
+      "    print('|'.join(str(v) for v in r.values()))\n";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+TEST(RestoreFileTest, ADbaseFileOpenedByPathGetsItsRowsBack) {
+  const std::string people = Fixture("dbf/dbfread/people.dbf");
+  if (people.empty()) GTEST_SKIP() << "fixture dbf/dbfread/people.dbf not found under TAVRIN_FIXTURES";
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 (with python3-dbfread) is not installed";
+  const std::string folder = test::FreshFolder("dbase");
+  const std::string dbf = folder + "/people.dbf";
+  fs::copy_file(people, dbf);
+  const std::string original = DbfRows(dbf);
+  ASSERT_EQ(original, "Alice|1987-03-01\nBob|1980-11-12\n");
+
+  std::string backupPath = folder + "/../Backup_1_1_P_people.pdb";
+  {
+    CAppContext context;
+    context.sourceIsDbase = 1;
+    COdbcConnection connection(context);
+    std::string error;
+    ASSERT_EQ(connection.Connect(kOwnDataSourceName, kSourceDbase, GetFolderOfPath(dbf), "", "", &error), 1) << error;
+    uint16_t kind = 0;
+    ASSERT_EQ(test::MakeBackup(connection, context, "people", backupPath, &kind), "");
+    EXPECT_EQ(kind, kSourceKindDbase);
+    ASSERT_EQ(test::ExecuteAll(connection.GetConnectionHandle(),
+                               {"DELETE FROM \"people\" WHERE NAME = 'Alice'",
+                                "INSERT INTO \"people\" VALUES ('Carol', '2001-01-01')"}),
+              "");
+    connection.Disconnect();
+  }
+  ASSERT_EQ(DbfRows(dbf), "Bob|1980-11-12\nCarol|2001-01-01\n");
+
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(backupPath));
+  const SourceInformation source = backup.ReadSourceBlock().information;
+  CAppContext context;
+  CRestoreSourceHost host(context);
+  ASSERT_EQ(ReopenBackupSource(host, source, {}), ReopenResult::Opened);
+  ASSERT_TRUE(host.FetchContents(CurrentContentQuery(host, source), nullptr));
+  EXPECT_EQ(host.GetActiveReader()->GetRowCount(), 2);
+  const RestoreOutcome outcome = RestoreBackupInto(host, backup, source);
+  ASSERT_TRUE(outcome.restored) << outcome.errorText;
+  EXPECT_EQ(outcome.rows, 2);
+  host.CloseSource();
+  EXPECT_EQ(DbfRows(dbf), original);
+}
+
+TEST(RestoreFileTest, ATextFolderIsReopenedFromItsFolderAndItsReadOnlyTableIsLeftAlone) {
+  const std::string folder = test::FreshFolder("text");
+  const std::string csv = folder + "/stock.csv";
+  {
+    std::ofstream out(csv);
+    out << "Id,Name\n1,one\n2,two\n";
+  }
+  const std::string backupPath = test::CurrentFolder() + "/stock.pdb";
+  {
+    CAppContext context;
+    COdbcConnection connection(context);
+    std::string error;
+    ASSERT_EQ(connection.Connect(kOwnDataSourceName, kSourceCsv, folder, "", "", &error), 1) << error;
+    uint16_t kind = 0;
+    ASSERT_EQ(test::MakeBackup(connection, context, "stock.csv", backupPath, &kind), "");
+    EXPECT_EQ(kind, kSourceKindPlain);
+    connection.Disconnect();
+  }
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(backupPath));
+  const SourceInformation source = backup.ReadSourceBlock().information;
+  // The stored text names the folder; its last letters are no extension.
+  ASSERT_EQ(GetConnectDatabasePath(source.sourceText), folder);
+  ASSERT_EQ(GetFileTypeFromExtension(GetConnectExtension(source.sourceText)), kSourceUnknownExtension);
+
+  CAppContext context;
+  CRestoreSourceHost host(context);
+  ASSERT_EQ(ReopenBackupSource(host, source, {}), ReopenResult::Opened);
+  EXPECT_EQ(host.Connection().GetFileType(), kSourceCsv);
+  ASSERT_TRUE(host.FetchContents(CurrentContentQuery(host, source), nullptr));
+  EXPECT_EQ(host.GetActiveReader()->GetRowCount(), 2);
+
+  const RestoreOutcome outcome = RestoreBackupInto(host, backup, source);
+  EXPECT_FALSE(outcome.restored);
+  EXPECT_NE(outcome.errorText.find("could not be deleted"), std::string::npos) << outcome.errorText;
+  EXPECT_NE(outcome.errorText.find("the table is as it was"), std::string::npos) << outcome.errorText;
+  host.CloseSource();
+  EXPECT_EQ(ReadAll(csv), "Id,Name\n1,one\n2,two\n");
+
+  // A folder that is gone is not reopened, and nothing is said.
+  fs::remove_all(folder);
+  EXPECT_EQ(ReopenBackupSource(host, source, {}), ReopenResult::NothingToOpen);
+  EXPECT_FALSE(host.SourceOpen());
+}
+
+}  // namespace
+}  // namespace tavrin

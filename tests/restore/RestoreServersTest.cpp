@@ -1,0 +1,182 @@
+// Writing backup copies back into tables of the MariaDB server (read as a
+// MySQL data source: names unquoted) and the PostgreSQL server the harness
+// starts: the rows come back with every value kind, and a row refused
+// part-way leaves the table as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "desktop/handheld/PdbTableFile.h"
+#include "desktop/handheld/RestoreIntoTable.h"
+#include "desktop/handheld/RestoreSession.h"
+#include "desktop/handheld/RestoreSourceHost.h"
+#include "tests/db/OdbcTestSupport.h"
+#include "tests/restore/RestoreTestSupport.h"
+
+namespace tavrin {
+namespace {
+
+struct Server {
+  const char* name;
+  const char* dataSource;
+  const char* table;        // as the server lists it
+  const char* tableInSql;   // as our own statements name it
+  const char* createTable;  // the value kinds of a restorable table
+  const char* uniqueTable;  // the same table with a unique key on Id
+  bool namesQuoted;
+};
+
+Server MariaDb() {
+  return {"MariaDB", "TavrinMySQL", "RestoreOrders", "RestoreOrders",
+          "CREATE TABLE RestoreOrders (Id INT, Name VARCHAR(30), Price DOUBLE, Ratio FLOAT, Qty SMALLINT, Tiny TINYINT,"
+          " Day DATE, At TIME, Stamp DATETIME, Note VARCHAR(10)) ENGINE=InnoDB",
+          "CREATE TABLE RestoreOrders (Id INT UNIQUE, Name VARCHAR(30), Price DOUBLE, Ratio FLOAT, Qty SMALLINT,"
+          " Tiny TINYINT, Day DATE, At TIME, Stamp DATETIME, Note VARCHAR(10)) ENGINE=InnoDB",
+          false};
+}
+
+Server Postgres() {
+  return {"PostgreSQL", "TavrinPostgres", "restoreorders", "restoreorders",
+          "CREATE TABLE restoreorders (Id INTEGER, Name VARCHAR(30), Price DOUBLE PRECISION, Ratio REAL, Qty SMALLINT,"
+          " Tiny SMALLINT, Day DATE, At TIME, Stamp TIMESTAMP, Note VARCHAR(10))",
+          "CREATE TABLE restoreorders (Id INTEGER UNIQUE, Name VARCHAR(30), Price DOUBLE PRECISION, Ratio REAL,"
+          " Qty SMALLINT, Tiny SMALLINT, Day DATE, At TIME, Stamp TIMESTAMP, Note VARCHAR(10))",
+          true};
+}
+
+class RestoreServersTest : public ::testing::TestWithParam<Server> {
+ protected:
+  void SetUp() override {
+    if (connection_.Connect(kOwnDataSourceName, 0, GetParam().dataSource, "tavrin", "", &error_) != 1) {
+      GTEST_SKIP() << GetParam().name << " is not running: " << error_;
+    }
+  }
+  SQLHDBC Dbc() { return connection_.GetConnectionHandle(); }
+  std::string Table() { return GetParam().tableInSql; }
+  std::vector<std::string> Rows() { return test::QueryRows(Dbc(), "SELECT * FROM " + Table() + " ORDER BY Id"); }
+
+  std::string error_;
+  CAppContext context_;
+  COdbcConnection connection_{context_};
+};
+
+TEST_P(RestoreServersTest, TheRowsComeBackWithEveryValueKind) {
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"DROP TABLE IF EXISTS " + Table(), GetParam().createTable,
+                                     "INSERT INTO " + Table() + " VALUES (1, 'caf\xc3\xa9', 12345678.5, 0.25, -300, 7,"
+                                     " '2024-02-29', '08:30:00', '2024-03-01 09:15:30', 'n')",
+                                     "INSERT INTO " + Table() + " VALUES (2, 'two words', -0.125, -1.5, 32767, -8,"
+                                     " '1999-12-31', '23:59:00', '2000-01-01 00:00:00', NULL)",
+                                     "INSERT INTO " + Table() +
+                                         " VALUES (3, NULL, 0, 0, 0, 0, NULL, NULL, NULL, NULL)"}),
+            "");
+  const std::vector<std::string> before = Rows();
+  const std::string path = test::CurrentFolder() + "/" + GetParam().table + ".pdb";
+  uint16_t kind = 0;
+  ASSERT_EQ(test::MakeBackup(connection_, context_, GetParam().table, path, &kind), "");
+  EXPECT_EQ(kind, kSourceKindPlain);
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"DELETE FROM " + Table() + " WHERE Id = 2",
+                                     "UPDATE " + Table() + " SET Name = 'changed'"}),
+            "");
+
+  EXPECT_EQ(QuotedTableName(connection_, GetParam().table),
+            GetParam().namesQuoted ? "\"" + std::string(GetParam().table) + "\"" : std::string(GetParam().table));
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(path));
+  const RestoreOutcome outcome = RestoreIntoTable(backup, connection_, GetParam().table);
+  ASSERT_TRUE(outcome.restored) << outcome.errorText;
+  std::printf("%s: rows added by %s\n", GetParam().name, outcome.addedByInsert ? "INSERT" : "bulk add");
+  EXPECT_EQ(outcome.rows, 3);
+  EXPECT_EQ(Rows(), before);
+}
+
+TEST_P(RestoreServersTest, ARowRefusedPartWayLeavesTheTableAsItWas) {
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"DROP TABLE IF EXISTS " + Table(), GetParam().createTable,
+                                     "INSERT INTO " + Table() + " (Id, Name) VALUES (1, 'a')",
+                                     "INSERT INTO " + Table() + " (Id, Name) VALUES (2, 'b')",
+                                     "INSERT INTO " + Table() + " (Id, Name) VALUES (2, 'again')"}),
+            "");
+  const std::string path = test::CurrentFolder() + "/" + GetParam().table + "_dup.pdb";
+  ASSERT_EQ(test::MakeBackup(connection_, context_, GetParam().table, path), "");
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"DROP TABLE " + Table(), GetParam().uniqueTable,
+                                     "INSERT INTO " + Table() + " (Id, Name) VALUES (10, 'kept')"}),
+            "");
+  const std::vector<std::string> before = Rows();
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(path));
+  const RestoreOutcome outcome = RestoreIntoTable(backup, connection_, GetParam().table);
+  EXPECT_FALSE(outcome.restored);
+  EXPECT_NE(outcome.errorText.find("Row 3 of the backup copy"), std::string::npos) << outcome.errorText;
+  EXPECT_NE(outcome.errorText.find("SQLSTATE:23"), std::string::npos) << outcome.errorText;
+  EXPECT_EQ(Rows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RestoreServersTest, ::testing::Values(MariaDb(), Postgres()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RestoreMySqlTest, NamesGoInUnquotedUnlessTheyNeedTheSourcesOwnQuote) {
+  CAppContext context;
+  COdbcConnection connection(context);
+  std::string error;
+  if (connection.Connect(kOwnDataSourceName, 0, "TavrinMySQL", "tavrin", "", &error) != 1) {
+    GTEST_SKIP() << "MariaDB is not running: " << error;
+  }
+  EXPECT_EQ(QuotedTableName(connection, "Orders"), "Orders");
+  EXPECT_EQ(QuotedTableName(connection, "odd `name"), "`odd ``name`");
+  // The main window never names such a table unquoted, so the backup is
+  // made from a plain table of the same columns; the name comes from the
+  // file.
+  ASSERT_EQ(test::ExecuteAll(connection.GetConnectionHandle(),
+                             {"DROP TABLE IF EXISTS `odd ``name`", "DROP TABLE IF EXISTS OddSource",
+                              "CREATE TABLE `odd ``name` (Id INT)", "CREATE TABLE OddSource (Id INT)",
+                              "INSERT INTO OddSource VALUES (4)", "INSERT INTO `odd ``name` VALUES (5)"}),
+            "");
+  const std::string path = test::CurrentFolder() + "/odd.pdb";
+  ASSERT_EQ(test::MakeBackup(connection, context, "OddSource", path), "");
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(path));
+  const RestoreOutcome outcome = RestoreIntoTable(backup, connection, "odd `name");
+  ASSERT_TRUE(outcome.restored) << outcome.errorText;
+  EXPECT_EQ(test::QueryRows(connection.GetConnectionHandle(), "SELECT * FROM `odd ``name`"),
+            (std::vector<std::string>{"4"}));
+}
+
+TEST(RestoreLoginTest, TheSessionAsksOnceForALoginWhenTheSourceWantsOne) {
+  const char* env = std::getenv("TAVRIN_TEST_ENV_DIR");
+  ASSERT_NE(env, nullptr);
+  // A data source of the login role, whose password goes only to the connect.
+  test::AddUserDataSource("RestoreLoginPostgres", {"Driver=PostgreSQL Unicode",
+                                                   "Servername=" + std::string(env) + "/servers", "Port=54329",
+                                                   "Database=tavrin", "Username=tavrin_login"});
+  CAppContext context;
+  CRestoreSourceHost host(context);
+  std::string error;
+  if (host.OpenSource("RestoreLoginPostgres", "", "", 0, error)) GTEST_SKIP() << "the server asks for no password";
+  if (!host.ConnectFailedForLogin()) GTEST_SKIP() << "PostgreSQL is not running: " << error;
+  SourceInformation source;
+  source.sourceText = "RestoreLoginPostgres";
+  source.tableName = "restoreorders";
+  source.kind = kSourceKindPlain;
+  int prompts = 0;
+  std::string password = "wrong";
+  auto login = [&](std::string& user, std::string& typed) {
+    ++prompts;
+    user = "tavrin_login";
+    typed = password;
+    return true;
+  };
+  // Refused again after the prompt: no second prompt.
+  EXPECT_EQ(ReopenBackupSource(host, source, login), ReopenResult::Failed);
+  EXPECT_EQ(prompts, 1);
+  // Cancelled.
+  EXPECT_EQ(ReopenBackupSource(host, source, [&](std::string&, std::string&) { return ++prompts, false; }),
+            ReopenResult::Failed);
+  EXPECT_EQ(prompts, 2);
+  password = "tavrin-secret";
+  EXPECT_EQ(ReopenBackupSource(host, source, login), ReopenResult::Opened);
+  EXPECT_EQ(prompts, 3);
+  EXPECT_EQ(CurrentContentQuery(host, source), "Select * from \"restoreorders\"");
+}
+
+}  // namespace
+}  // namespace tavrin
