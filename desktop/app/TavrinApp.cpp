@@ -92,25 +92,25 @@ int CTavrinApp::InitInstance(const std::vector<std::string>& arguments) {
 }
 
 uint32_t CTavrinApp::OpenSource(const std::string& source, const std::string& user, const std::string& password,
-                                uint8_t kind, std::string& errorText, bool /*flag*/) {
+                                uint8_t kind, std::string& errorText, bool flag) {
   const bool cursor = QGuiApplication::instance() != nullptr;
   if (cursor) QApplication::setOverrideCursor(Qt::WaitCursor);
   CloseSource(kind >= 7 ? 1 : 0);
   if (sourceIsExcel) {
-    // Workbooks through the spreadsheet application need that application;
-    // this build has no way to start one.
-    if (cursor) QApplication::restoreOverrideCursor();
-    ShowError(kNoOfficeText, kNoOfficeCaption);
-    sourceOpen = 0;
-    return sourceOpen;
+    // The flag opens the workbook read-only: it is then never saved.
+    sourceOpen = excelApplication.Open(source, &errorText, flag ? 1 : 0) ? 1 : 0;
+  } else {
+    sourceOpen = odbcConnection.Connect(kOwnDataSourceName, kind, source, user, password, &errorText) ? 1 : 0;
   }
-  sourceOpen = odbcConnection.Connect(kOwnDataSourceName, kind, source, user, password, &errorText) ? 1 : 0;
   if (cursor) QApplication::restoreOverrideCursor();
   return sourceOpen;
 }
 
 void CTavrinApp::CloseSource(uint32_t newIsExcel) {
-  if (!sourceIsExcel) {
+  if (sourceIsExcel) {
+    excelSheetReader.Close();
+    excelApplication.Close();
+  } else {
     odbcResultSet.Close();
     odbcConnection.Disconnect();
   }
@@ -122,23 +122,29 @@ void CTavrinApp::CloseSource(uint32_t newIsExcel) {
 uint32_t CTavrinApp::FetchContents(const std::string& query, std::string* errorText) {
   if (sourceOpen) {
     if (sourceIsExcel)
-      contentsFetched = 0;
+      // The query text of a workbook is the name of the sheet to read.
+      contentsFetched = excelSheetReader.SelectSheet(excelApplication.Worksheets(), query) ? 1 : 0;
     else
       contentsFetched = odbcResultSet.Open(odbcConnection.GetConnectionHandle(), query) ? 1 : 0;
   }
   if (errorText && !contentsFetched)
-    *errorText = sourceIsExcel ? std::string("Unable to Fetch Contents") : odbcResultSet.ReportStatementError();
+    *errorText = sourceIsExcel ? std::string(kUnableToFetchContentsText) : odbcResultSet.ReportStatementError();
   return contentsFetched;
 }
 
 CTableReader* CTavrinApp::GetActiveReader() {
   if (!sourceOpen || !contentsFetched) return nullptr;
-  if (sourceIsExcel) return nullptr;
+  if (sourceIsExcel) return &excelSheetReader;
   return &odbcResultSet;
 }
 
 std::vector<std::string> CTavrinApp::ListTables() {
-  if (!sourceOpen || sourceIsExcel) return {};
+  if (!sourceOpen) return {};
+  if (sourceIsExcel) {
+    std::vector<std::string> sheets;
+    excelApplication.ListSheets(sheets);
+    return sheets;
+  }
   return odbcConnection.ListTables(true);
 }
 
@@ -165,7 +171,7 @@ GenerationSource CTavrinApp::GenerationSourceOf() {
   GenerationSource source;
   source.hasSourceInformation = GetActiveReader() != nullptr;
   source.sourceIsExcel = sourceIsExcel != 0;
-  source.sourceText = odbcConnection.GetConnectText();
+  source.sourceText = sourceIsExcel ? excelApplication.workbookPath : odbcConnection.GetConnectText();
   source.isFoxProDataSource = !sourceIsExcel && odbcConnection.GetFileType() == 0 &&
                               COdbcConnection::IsFoxProDataSource(odbcConnection.GetConnectText());
   return source;

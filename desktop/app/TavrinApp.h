@@ -11,6 +11,8 @@
 #include "desktop/db/AppContext.h"
 #include "desktop/db/OdbcConnection.h"
 #include "desktop/db/OdbcTableReader.h"
+#include "desktop/db/workbook/ExcelSheetReader.h"
+#include "desktop/db/workbook/ExcelWorkbook.h"
 #include "desktop/device/DeviceConnection.h"
 #include "desktop/handheld/GenerateDatabase.h"
 
@@ -25,9 +27,9 @@ inline constexpr const char* kOleInitFailedText =
     "OLE initialization failed.  Make sure that the OLE libraries are the correct version.";
 inline constexpr const char* kProgramCaption = "Mobile Tavrin";
 // What opening a workbook through the spreadsheet application reports when
-// no such application can be started.
-inline constexpr const char* kNoOfficeText = "Please Install Office Application.";
-inline constexpr const char* kNoOfficeCaption = "Mobile Tavrin Plus";
+// no such application can be started (the workbook shows it).
+inline constexpr const char* kNoOfficeText = kNoOfficeApplicationText;
+inline constexpr const char* kNoOfficeCaption = kNoOfficeApplicationCaption;
 
 class CTavrinApp {
  public:
@@ -86,6 +88,10 @@ class CTavrinApp {
 
   COdbcConnection odbcConnection{context};
   COdbcTableReader odbcResultSet{context};
+  // A workbook read through the spreadsheet application (kind 8) and the
+  // reader of its selected sheet.
+  CExcelWorkbook excelApplication;
+  CExcelSheetReader excelSheetReader;
 
   CTavrinDlg* mainWindow = nullptr;
 };

@@ -137,6 +137,7 @@ TEST_F(BrowseFlow, WorkbookThroughTheDriverOrTheSpreadsheetApplication) {
   }
   // The spreadsheet application (preselected) is not there: its notice, and
   // no source.
+  fx->app.excelApplication.SetPluginLocation(fx->workingFolder + "/no-office-plugin.so");
   {
     CModalAnswerer answerer({[](QDialog& dialog) {
       auto& choice = static_cast<CExcelAccessDlg&>(dialog);
