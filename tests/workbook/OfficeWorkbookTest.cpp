@@ -265,20 +265,27 @@ TEST_F(OfficeWorkbookTest, UnopenableWorkbookGivesUnableToConnectAndCloseEndsThe
 }
 
 TEST_F(OfficeWorkbookTest, OfficeThatCannotStartShowsTheInstallMessage) {
+  // An "office" that starts but never answers.
+  const std::string silent = test::WorkFolder("silent") + "/silent-office";
+  ASSERT_TRUE(test::WriteTextFile(silent, "#!/bin/sh\nexec sleep 600\n"));
+  ASSERT_EQ(chmod(silent.c_str(), 0700), 0);
   const struct {
     const char* name;
-    const char* program;
+    std::string program;
+    const char* reason;
   } cases[] = {
-      {"no office program", "/nonexistent/office/soffice.bin"},
-      {"office ends at once", "/bin/false"},
+      {"no office program", "/nonexistent/office/soffice.bin", "cannot be run"},
+      {"office ends at once", "/bin/false", "ended unexpectedly"},
+      {"office never answers", silent, "did not answer"},
   };
+  workbook.SetStartTimeout(3000);
   for (const auto& c : cases) {
-    CEnvGuard office("TAVRIN_OFFICE_PROGRAM", c.program);
+    CEnvGuard office("TAVRIN_OFFICE_PROGRAM", c.program.c_str());
     prompt.asked.clear();
     std::string errorText;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(workbook.Open(test::TypedWorkbookXls(), &errorText, 1), 0) << c.name;
-    // An office that ends is noticed at once, not after the start time-out.
+    // The wait is bounded; an office that ends is noticed at once.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.name;
     ASSERT_EQ(prompt.asked.size(), 1u) << c.name;
     EXPECT_EQ(prompt.asked[0].text, "Please Install Office Application.");
@@ -286,7 +293,7 @@ TEST_F(OfficeWorkbookTest, OfficeThatCannotStartShowsTheInstallMessage) {
     EXPECT_EQ(prompt.asked[0].icon, PromptIcon::Error);
     EXPECT_EQ(errorText, "");
     EXPECT_EQ(workbook.excelStarted, 0u);
-    EXPECT_FALSE(workbook.LastError().empty()) << c.name;
+    EXPECT_NE(workbook.LastError().find(c.reason), std::string::npos) << c.name << ": " << workbook.LastError();
   }
 }
 

@@ -125,7 +125,7 @@ bool COfficeSession::Start(int32_t timeoutMs, std::string& error) {
           continue;
         }
         error = EndedText();
-        process_.Kill();
+        EndProcess(0);
         return false;
       }
       try {
@@ -137,6 +137,8 @@ bool COfficeSession::Start(int32_t timeoutMs, std::string& error) {
       }
       if (std::chrono::steady_clock::now() >= deadline) {
         error = "The office did not answer within " + std::to_string(timeoutMs / 1000) + " s";
+        // It was never asked to quit, so it is not waited for.
+        EndProcess(0);
         Stop();
         return false;
       }
@@ -145,6 +147,8 @@ bool COfficeSession::Start(int32_t timeoutMs, std::string& error) {
     desktop_ = css::frame::Desktop::create(remote_);
   } catch (const css::uno::Exception& failure) {
     error = Explain("The office cannot be reached", failure);
+    desktop_.clear();
+    EndProcess(0);
     Stop();
     return false;
   }
@@ -184,22 +188,27 @@ void COfficeSession::Stop() {
     delete document;
   }
   documents_.clear();
+  bool asked = false;
   if (desktop_.is() && process_.IsRunning()) {
     try {
       desktop_->terminate();
     } catch (...) {
       // The office may end before it answers; that is what was asked.
     }
+    asked = true;
   }
   desktop_.clear();
   remote_.clear();
-  const pid_t pid = process_.Pid();
-  if (pid != 0) {
-    if (!process_.WaitForExit(kQuitGraceMs)) process_.Kill();
-    process_.Kill();
-    UnregisterLiveOffice(pid);
-  }
+  EndProcess(asked ? kQuitGraceMs : 0);
   profile_.Release();
+}
+
+void COfficeSession::EndProcess(int graceMs) {
+  const pid_t pid = process_.Pid();
+  if (pid == 0) return;
+  if (graceMs > 0) process_.WaitForExit(graceMs);
+  process_.Kill();
+  UnregisterLiveOffice(pid);
 }
 
 std::string COfficeSession::ScratchFile(const char* extension) {

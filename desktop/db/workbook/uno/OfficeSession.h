@@ -44,6 +44,8 @@ class COfficeSession {
 
  private:
   bool Launch(std::string& error);
+  // Waits up to graceMs for the office to end by itself, then ends it.
+  void EndProcess(int graceMs);
   // True when the office still answers a call.
   bool Answers();
 
