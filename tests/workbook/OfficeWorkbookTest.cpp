@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "desktop/db/workbook/ExcelSheetReader.h"
 #include "desktop/db/workbook/ExcelWorkbook.h"
+#include "platform/ProgramStart.h"
 #include "platform/Prompt.h"
 #include "tests/workbook/OfficeTestSupport.h"
 
@@ -315,6 +318,37 @@ TEST_F(OfficeWorkbookTest, CrashedOfficeGivesAClearErrorNotAHang) {
   // The next workbook gets a new office.
   OpenOrFail(test::TypedWorkbookXls(), 1);
   EXPECT_EQ(reader.SelectSheet(workbook.Worksheets(), "Offset"), 1);
+}
+
+TEST_F(OfficeWorkbookTest, OfficeEndsWithTheProgramThatStartedIt) {
+  for (const char* how : {"exit", "kill"}) {
+    SCOPED_TRACE(how);
+    const std::string folder = test::WorkFolder(std::string("probe-") + how);
+    const std::string temp = folder + "/tmp";
+    std::filesystem::create_directories(temp);
+    CEnvGuard tmpdir("TMPDIR", temp.c_str());
+    StartRequest request;
+    request.program = TAVRIN_EXIT_PROBE;
+    request.arguments = {test::PluginPath(), test::TypedWorkbookXls(), folder + "/pid", how};
+    std::string error;
+    pid_t probe = 0;
+    ASSERT_TRUE(StartProgram(request, error, &probe)) << error;
+    const std::optional<int> code = WaitForProgram(probe, 120000);
+    ASSERT_TRUE(code.has_value());
+    const int32_t office = std::atoi(test::ReadWholeFile(folder + "/pid").c_str());
+    ASSERT_GT(office, 0) << "exit code " << *code;
+    // Killed, the program leaves the office to the kernel's parent-death
+    // signal; ended normally, it ends the office itself.
+    for (int wait = 0; wait < 100 && ProcessExists(office); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(ProcessExists(office));
+    if (std::string(how) == "exit") {
+      EXPECT_EQ(*code, 0);
+      // Its private profile went with it.
+      EXPECT_TRUE(std::filesystem::is_empty(temp));
+    }
+  }
 }
 
 }  // namespace

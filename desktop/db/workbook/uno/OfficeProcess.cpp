@@ -17,7 +17,8 @@ extern char** environ;
 namespace tavrin::office {
 
 bool COfficeProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& logPath, std::string& error) {
+                           const std::vector<std::string>& settings, const std::string& logPath,
+                           std::string& error) {
   Kill();
   if (access(program.c_str(), X_OK) != 0) {
     error = "The office program " + program + " cannot be run: " + std::strerror(errno);
@@ -31,6 +32,18 @@ bool COfficeProcess::Start(const std::string& program, const std::vector<std::st
   std::vector<char*> argv;
   for (std::string& text : argvText) argv.push_back(text.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& setting : settings) replaced = replaced || setting.compare(0, name.size(), name) == 0;
+    if (!replaced) environment.push_back(entry);
+  }
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   const int logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   const pid_t parent = getpid();
@@ -53,7 +66,7 @@ bool COfficeProcess::Start(const std::string& program, const std::vector<std::st
       dup2(logFd, 2);
     }
     syscall(SYS_close_range, 3U, ~0U, 0U);
-    execve(program.c_str(), argv.data(), environ);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   if (logFd >= 0) close(logFd);

@@ -16,10 +16,11 @@ class COfficeProcess {
   COfficeProcess(const COfficeProcess&) = delete;
   COfficeProcess& operator=(const COfficeProcess&) = delete;
 
-  // Starts program with arguments; its output goes to logPath. False (and
-  // a reason) when it cannot be started.
-  bool Start(const std::string& program, const std::vector<std::string>& arguments, const std::string& logPath,
-             std::string& error);
+  // Starts program with arguments and this program's environment, each
+  // "NAME=value" of settings replacing its variable; its output goes to
+  // logPath. False (and a reason) when it cannot be started.
+  bool Start(const std::string& program, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& settings, const std::string& logPath, std::string& error);
 
   // True while the child runs; once it has ended, exitCode() tells how
   // (the exit status, or 128 + signal number).

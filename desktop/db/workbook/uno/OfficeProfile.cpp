@@ -56,7 +56,7 @@ ProfileStore& Store() {
   return store;
 }
 
-std::string TempFolder() {
+std::string SystemTempFolder() {
   const char* tmp = getenv("TMPDIR");
   if (tmp != nullptr && tmp[0] == '/') return tmp;
   return "/tmp";
@@ -82,7 +82,7 @@ bool COfficeProfile::Acquire(std::string& error) {
       return true;
     }
   }
-  std::string pattern = TempFolder() + "/tavrin-office-XXXXXX";
+  std::string pattern = SystemTempFolder() + "/tavrin-office-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     error = "Cannot create a temporary office profile: " + std::string(std::strerror(errno));
     return false;
@@ -90,6 +90,7 @@ bool COfficeProfile::Acquire(std::string& error) {
   std::error_code failed;
   std::filesystem::create_directories(pattern + "/profile/user", failed);
   std::filesystem::create_directories(pattern + "/scratch", failed);
+  std::filesystem::create_directories(pattern + "/tmp", failed);
   std::ofstream registry(pattern + "/profile/user/registrymodifications.xcu");
   registry << kRegistry;
   registry.close();

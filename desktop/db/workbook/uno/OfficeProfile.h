@@ -20,10 +20,12 @@ class COfficeProfile {
   ~COfficeProfile() { Release(); }
 
   // The folder of this profile: the profile itself is "user" below
-  // ProfileUrl(); scratch files go to ScratchFolder().
+  // ProfileUrl(); scratch files go to ScratchFolder(), the office's own
+  // temporary files to TempFolder().
   const std::string& Folder() const { return folder_; }
   std::string ProfileUrl() const;
   std::string ScratchFolder() const { return folder_ + "/scratch"; }
+  std::string TempFolder() const { return folder_ + "/tmp"; }
 
  private:
   std::string folder_;

@@ -99,7 +99,10 @@ bool COfficeSession::Launch(std::string& error) {
       "-env:UserInstallation=" + profile_.ProfileUrl(),
       "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
   };
-  if (!process_.Start(OfficeProgram(), arguments, profile_.Folder() + "/office.log", error)) return false;
+  // The office's own temporary files go below the profile, so they are
+  // removed with it even when the office is killed.
+  const std::vector<std::string> settings = {"TMPDIR=" + profile_.TempFolder()};
+  if (!process_.Start(OfficeProgram(), arguments, settings, profile_.Folder() + "/office.log", error)) return false;
   RegisterLiveOffice(process_.Pid());
   return true;
 }
