@@ -22,6 +22,10 @@ int RunExport(const Arguments& arguments, CommandIo& io);
 // source information, rows as CSV of the display (or transfer) texts.
 int RunShow(const Arguments& arguments, CommandIo& io);
 
+// restore BACKUP.pdb [--user USER] [--password-stdin]: a backup copy
+// written back into the desktop table it was made from.
+int RunRestore(const Arguments& arguments, CommandIo& io);
+
 // Dispatches on the command name (arguments[0]); prints usage on error.
 int RunCommand(const Arguments& arguments, CommandIo& io);
 

@@ -11,6 +11,7 @@ int RunCommand(const Arguments& arguments, CommandIo& io) {
       {"string", RunString},
       {"show", RunShow},
       {"export", RunExport},
+      {"restore", RunRestore},
   };
   static const char* kUsage =
       "usage: tavrin-cli COMMAND [ARGUMENTS]\n"
@@ -20,7 +21,9 @@ int RunCommand(const Arguments& arguments, CommandIo& io) {
       "  show FILE [--transfer]  fields, source and rows (CSV) of a table database\n"
       "  export SOURCE (--table NAME | --sql QUERY) -o FILE.pdb [--name NAME] [--edition 0-4]\n"
       "         [--user USER] [--password-stdin]\n"
-      "                          a desktop table as a handheld table database\n";
+      "                          a desktop table as a handheld table database\n"
+      "  restore BACKUP.pdb [--user USER] [--password-stdin]\n"
+      "                          a backup copy written back into its desktop table\n";
   if (arguments.empty()) {
     io.err += kUsage;
     return 2;
