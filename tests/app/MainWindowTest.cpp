@@ -215,9 +215,10 @@ TEST(MainWindow, HelpOpensTheGuideAndTipsShowTheirTexts) {
   EXPECT_EQ(answerer.Answered(), 1u);
 }
 
-// The sheet list of a workbook read through the spreadsheet application
-// (its reader is not part of this build, so the source state is set as an
-// open workbook leaves it): one sheet at a time, the sheet name is the query.
+// The sheet list of a workbook read through the spreadsheet application,
+// without an office (the source state is set as an open workbook leaves it;
+// WorkbookFlowTest does the same on the real office): one sheet at a time,
+// the sheet name is the query.
 TEST(MainWindow, OneSheetAtATime) {
   CAppFixture fx(3);
   fx.app.sourceIsExcel = 1;
@@ -441,8 +442,10 @@ TEST(StagedProgram, ShowsItsMainWindow) {
   StartRequest request;
   request.program = StageDir() + "/Tavrin";
   request.workingFolder = StageDir();
-  // A connected phone in the test's device store, so that start-up has no
-  // "No device connected" box to wait on.
+  // A connected phone in a device store of the test's own, so that start-up
+  // has no "No device connected" box to wait on.
+  const std::string store = MakeFolder("staged-devices");
+  setenv("TAVRIN_DEVICE_STORE", store.c_str(), 1);
   StartRequest addPhone;
   addPhone.program = StageDir() + "/tavrin-devices";
   addPhone.arguments = {"add-phone", "Nokia N95", "--serial", "1"};
