@@ -9,6 +9,7 @@
 
 #include "platform/Paths.h"
 #include "standins/devicestore/DeviceStore.h"
+#include "standins/devicestore/PhoneBackup.h"
 
 using namespace tavrin;
 
@@ -26,6 +27,9 @@ const char* kUsage =
     "  list                      devices and users\n"
     "  received [ID|USER]        files on the phones' memories, the devices' file systems,\n"
     "                            the users' install queues\n"
+    "  backup ID [--working-folder FOLDER]\n"
+    "                            copies every database of a phone into FOLDER/Backup (the current\n"
+    "                            folder by default): the newest is copy 1, at most 4 are kept\n"
     "SIZE is a number of bytes, or with K or M for kilobytes or megabytes.\n"
     "The store is $TAVRIN_DEVICE_STORE, else $XDG_DATA_HOME/tavrin/devices.\n";
 
@@ -111,6 +115,26 @@ int List(const std::string& store) {
   return 0;
 }
 
+int Backup(const std::string& store, const std::vector<std::string>& args) {
+  std::string workingFolder = CurrentDirectory();
+  if (args.size() == 3 && args[1] == "--working-folder") {
+    workingFolder = args[2];
+  } else if (args.size() != 1) {
+    return Usage();
+  }
+  const std::optional<StoredPhone> phone = FindStoredPhone(store, args[0]);
+  if (!phone) {
+    std::fprintf(stderr, "tavrin-devices: no phone %s\n", args[0].c_str());
+    return 1;
+  }
+  std::vector<PhoneBackupCopy> copies;
+  std::string error;
+  const bool ok = BackUpPhone(store, *phone, workingFolder, copies, error);
+  for (const PhoneBackupCopy& copy : copies) std::printf("%s\n", copy.backupPath.c_str());
+  if (!ok) std::fprintf(stderr, "tavrin-devices: %s\n", error.c_str());
+  return ok ? 0 : 1;
+}
+
 int Received(const std::string& store, const std::string& only) {
   for (const auto& phone : ListStoredPhones(store)) {
     if (!only.empty() && only != phone.id) continue;
@@ -147,6 +171,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (command == "add-phone") return AddPhone(store, args);
   if (command == "list" && args.empty()) return List(store);
+  if (command == "backup" && !args.empty()) return Backup(store, args);
   if (command == "received" && args.size() <= 1) return Received(store, args.empty() ? "" : args[0]);
   if (command == "connectivity" && args.size() == 1 && (args[0] == "on" || args[0] == "off")) {
     return SetConnectivityAvailable(store, args[0] == "on") ? 0 : 1;
