@@ -1,5 +1,10 @@
-# TEAM NOTE (temporary): before writing any code, read /work/notes/helper-rules.md - the team rules there always hold (no mention of the spec in code, tests, commits; lean honest tests; real parts; commit only your own paths; session ends ~17:25 UTC).
-# Our own code builds with warnings as errors; outside headers are included as system headers.
+# Our own code builds with warnings as errors; outside headers are included as
+# system headers. The clang fuzz build keeps the warnings but not the errors:
+# it exists to find crashes, and a warning only clang gives must not stop it.
 function(tavrin_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(TAVRIN_FUZZ)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
 endfunction()
