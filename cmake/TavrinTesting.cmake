@@ -1,4 +1,3 @@
-# TEAM NOTE (temporary): before writing any code, read /work/notes/helper-rules.md - the team rules there always hold (no mention of the spec in code, tests, commits; lean honest tests; real parts; commit only your own paths; session ends ~17:25 UTC).
 # Test registration. Every test runs with a private ODBC configuration
 # (ODBCSYSINI/ODBCINI), Qt's offscreen platform and a time-out, so nothing in
 # /etc or the home folder is read or touched.

@@ -302,7 +302,7 @@ void ConvertToC(const CellView& v, const SqlTypeInfo& type, SQLSMALLINT cType, S
     case SQL_C_DOUBLE:
     case SQL_C_NUMERIC:
       if (!NumberOf(v, d, isInteger, i)) {
-        status.Error("22018", "Invalid character value for cast specification");
+        status.Error("22018", "Invalid character value for the requested type");
         return;
       }
       break;
@@ -369,7 +369,7 @@ void ConvertToC(const CellView& v, const SqlTypeInfo& type, SQLSMALLINT cType, S
     case SQL_C_TYPE_DATE: {
       DateTimeParts p;
       if (!DateTimeOf(v, p) || !p.hasDate) {
-        status.Error("22018", "Invalid character value for cast specification");
+        status.Error("22018", "Invalid character value for the requested type");
         return;
       }
       SQL_DATE_STRUCT s {static_cast<SQLSMALLINT>(p.year), static_cast<SQLUSMALLINT>(p.month), static_cast<SQLUSMALLINT>(p.day)};
@@ -382,7 +382,7 @@ void ConvertToC(const CellView& v, const SqlTypeInfo& type, SQLSMALLINT cType, S
     case SQL_C_TYPE_TIME: {
       DateTimeParts p;
       if (!DateTimeOf(v, p)) {
-        status.Error("22018", "Invalid character value for cast specification");
+        status.Error("22018", "Invalid character value for the requested type");
         return;
       }
       SQL_TIME_STRUCT s {static_cast<SQLUSMALLINT>(p.hour), static_cast<SQLUSMALLINT>(p.minute), static_cast<SQLUSMALLINT>(p.second)};
@@ -395,7 +395,7 @@ void ConvertToC(const CellView& v, const SqlTypeInfo& type, SQLSMALLINT cType, S
     case SQL_C_TYPE_TIMESTAMP: {
       DateTimeParts p;
       if (!DateTimeOf(v, p)) {
-        status.Error("22018", "Invalid character value for cast specification");
+        status.Error("22018", "Invalid character value for the requested type");
         return;
       }
       if (!p.hasDate) Today(p.year, p.month, p.day);
