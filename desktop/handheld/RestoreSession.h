@@ -31,6 +31,9 @@ class IRestoreHost {
   // errorText when it cannot be opened. A workbook is opened writable.
   virtual bool OpenSource(const std::string& source, const std::string& user, const std::string& password,
                           uint8_t kind, std::string& errorText) = 0;
+  // Closes whatever is open. False when a workbook could not be saved
+  // (errorText, when given, says why).
+  virtual bool CloseSource(std::string* errorText) = 0;
   virtual bool SourceOpen() const = 0;
   virtual bool SourceIsExcel() const = 0;
   // After a failed OpenSource: whether a user name and password may help.

@@ -9,7 +9,7 @@ namespace tavrin {
 
 bool CRestoreSourceHost::OpenSource(const std::string& source, const std::string& user, const std::string& password,
                                     uint8_t kind, std::string& errorText) {
-  CloseSource();
+  CloseSource(nullptr);
   sourceIsExcel_ = kind >= 7;
   if (sourceIsExcel_) {
     sourceOpen_ = workbook_.Open(source, &errorText, 0) != 0;

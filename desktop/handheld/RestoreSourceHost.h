@@ -17,7 +17,7 @@ namespace tavrin {
 class CRestoreSourceHost : public IRestoreHost {
  public:
   explicit CRestoreSourceHost(CAppContext& context) : context_(context), connection_(context), resultSet_(context) {}
-  ~CRestoreSourceHost() override { CloseSource(); }
+  ~CRestoreSourceHost() override { CloseSource(nullptr); }
 
   bool OpenSource(const std::string& source, const std::string& user, const std::string& password, uint8_t kind,
                   std::string& errorText) override;
@@ -30,9 +30,7 @@ class CRestoreSourceHost : public IRestoreHost {
   COdbcConnection& Connection() override { return connection_; }
   CExcelWorkbook* Workbook() override { return sourceIsExcel_ && workbook_.isOpen ? &workbook_ : nullptr; }
 
-  // Closes whatever is open. False when a workbook could not be saved
-  // (errorText says why).
-  bool CloseSource(std::string* errorText = nullptr);
+  bool CloseSource(std::string* errorText = nullptr) override;
   // Where the office plugin is looked for (see CExcelWorkbook).
   void SetPluginLocation(const std::string& location) { workbook_.SetPluginLocation(location); }
 
