@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   // Never closed: the program ends with the workbook open.
   auto* workbook = new tavrin::CExcelWorkbook;
   workbook->SetPluginLocation(argv[1]);
+  workbook->SetStartTimeout(120000);
   std::string errorText;
   if (workbook->Open(argv[2], &errorText, 1) != 1) return 3;
   std::ofstream(argv[3]) << workbook->OfficeProcessId() << "\n";

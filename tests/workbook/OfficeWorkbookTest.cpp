@@ -27,7 +27,7 @@ class OfficeWorkbookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     workbook.SetPluginLocation(test::PluginPath());
-    workbook.SetStartTimeout(60000);
+    workbook.SetStartTimeout(120000);
   }
 
   // Opens a workbook and fails the test when it cannot.

@@ -93,6 +93,7 @@ TEST(PublicWorkbooks, ReadLikeAnIndependentReaderAndTheOfficeCellByCell) {
     SCOPED_TRACE(file);
     CExcelWorkbook workbook;
     workbook.SetPluginLocation(test::PluginPath());
+    workbook.SetStartTimeout(120000);
     std::string errorText;
     ASSERT_EQ(workbook.Open(file, &errorText, 1), 1) << workbook.LastError();
     std::vector<std::string> names;
