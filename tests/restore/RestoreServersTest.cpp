@@ -17,6 +17,22 @@
 namespace tavrin {
 namespace {
 
+// A data source of the login role, whose password goes only to the
+// connect; written before any test connects (the driver manager keeps what
+// it read of odbc.ini while the file's time stamp stays the same).
+class LoginDataSource : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* env = std::getenv("TAVRIN_TEST_ENV_DIR");
+    ASSERT_NE(env, nullptr);
+    test::AddUserDataSource("RestoreLoginPostgres", {"Driver=PostgreSQL Unicode",
+                                                     "Servername=" + std::string(env) + "/servers", "Port=54329",
+                                                     "Database=tavrin", "Username=tavrin_login"});
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kLoginDataSource =
+    ::testing::AddGlobalTestEnvironment(new LoginDataSource);
+
 struct Server {
   const char* name;
   const char* dataSource;
@@ -142,12 +158,6 @@ TEST(RestoreMySqlTest, NamesGoInUnquotedUnlessTheyNeedTheSourcesOwnQuote) {
 }
 
 TEST(RestoreLoginTest, TheSessionAsksOnceForALoginWhenTheSourceWantsOne) {
-  const char* env = std::getenv("TAVRIN_TEST_ENV_DIR");
-  ASSERT_NE(env, nullptr);
-  // A data source of the login role, whose password goes only to the connect.
-  test::AddUserDataSource("RestoreLoginPostgres", {"Driver=PostgreSQL Unicode",
-                                                   "Servername=" + std::string(env) + "/servers", "Port=54329",
-                                                   "Database=tavrin", "Username=tavrin_login"});
   CAppContext context;
   CRestoreSourceHost host(context);
   std::string error;
