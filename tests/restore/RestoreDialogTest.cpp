@@ -272,6 +272,13 @@ TEST_F(RestoreDialogTest, TheHandheldToDesktopModeWithAndWithoutAPhone) {
   ASSERT_TRUE(databases.has_value());
   EXPECT_EQ(*databases, (std::vector<std::string>{"orders ( Memory Card )"}));
   EXPECT_TRUE(prompt_.asked.empty());
+  QComboBox sourceList;
+  sourceList.addItem(QStringLiteral("TavrinMariaDB"));
+  FillSourceListWithDatabases(&sourceList, *databases, true);
+  ASSERT_EQ(sourceList.count(), 1);
+  EXPECT_EQ(sourceList.currentText().toStdString(), "orders ( Memory Card )");
+  FillSourceListWithDatabases(&sourceList, *databases, false);
+  EXPECT_EQ(sourceList.currentIndex(), -1);
 
   QWidget window;
   QWidget browse(&window), saveAs(&window), send(&window), filter(&window), order(&window), preview(&window);

@@ -1,5 +1,6 @@
 #include "desktop/app/restore/HandheldMode.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QWidget>
 
@@ -32,6 +33,14 @@ std::optional<std::vector<std::string>> HandheldToDesktopDatabases(CDeviceConnec
     return std::nullopt;
   }
   return device.GetDeviceDatabases();
+}
+
+void FillSourceListWithDatabases(QComboBox* sourceList, const std::vector<std::string>& databases, bool selectFirst) {
+  if (!sourceList) return;
+  const QSignalBlocker quiet(sourceList);
+  sourceList->clear();
+  for (const std::string& name : databases) sourceList->addItem(QString::fromStdString(name));
+  sourceList->setCurrentIndex(selectFirst && !databases.empty() ? 0 : -1);
 }
 
 void RunRestoreCommand(const RestoreDlgSetup& setup, const CDeviceConnection& device) {

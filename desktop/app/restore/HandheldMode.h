@@ -11,6 +11,7 @@
 
 #include "desktop/app/restore/RestoreDlg.h"
 
+class QComboBox;
 class QLabel;
 class QWidget;
 
@@ -48,6 +49,11 @@ void ApplyDirection(const DirectionControls& controls, uint32_t direction);
 // none when no phone is chosen); when it is not, nothing, after "No device
 // connected" (caption "Mobile Tavrin", information icon) was shown.
 std::optional<std::vector<std::string>> HandheldToDesktopDatabases(CDeviceConnection device);
+
+// Empties the source list and fills it with the phone's databases; the
+// first becomes the selection when selectFirst is set (the radio), no entry
+// otherwise (the device list refresh and the device choice).
+void FillSourceListWithDatabases(QComboBox* sourceList, const std::vector<std::string>& databases, bool selectFirst);
 
 // The Restore command: "No device connected" when the chosen phone is not
 // connected, else the Restore dialog, modal, without a parent window.
