@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "standins/devicestore/DeviceStore.h"
-#include "standins/devicestore/Utf16.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +56,7 @@ ApiState& State() {
 }
 
 char16_t* NewText(const std::string& utf8) {
-  const std::u16string wide = StoreUtf8ToUtf16(utf8);
+  const std::u16string wide = Utf8ToUtf16(utf8);
   auto* text = new char16_t[wide.size() + 1];
   std::copy(wide.begin(), wide.end(), text);
   text[wide.size()] = 0;
@@ -69,7 +69,7 @@ void FreeText(char16_t*& text) {
 }
 
 std::string FromWide(const char16_t* text) {
-  return text == nullptr ? std::string() : StoreUtf16ToUtf8(std::u16string_view(text, StoreUtf16Length(text)));
+  return text == nullptr ? std::string() : Utf16ToUtf8(text);
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "standins/devicestore/DeviceStore.h"
-#include "standins/devicestore/Utf16.h"
 
 #define TAVRIN_RAPI_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -50,7 +50,7 @@ RapiState& State() {
 }
 
 std::string FromWide(const char16_t* text) {
-  return text == nullptr ? std::string() : StoreUtf16ToUtf8(std::u16string_view(text, StoreUtf16Length(text)));
+  return text == nullptr ? std::string() : Utf16ToUtf8(text);
 }
 
 std::optional<StoredWinMobile> Device() { return ConnectedWinMobile(DeviceStoreFolder()); }
@@ -240,7 +240,7 @@ TAVRIN_RAPI_EXPORT CeHandle CeFindFirstFile(const char16_t* pattern, CeFindData*
     const uint64_t size = folder ? 0 : entry.file_size(ec);
     data.sizeHigh = static_cast<uint32_t>(size >> 32);
     data.sizeLow = static_cast<uint32_t>(size);
-    const std::u16string wide = StoreUtf8ToUtf16(name);
+    const std::u16string wide = Utf8ToUtf16(name);
     const size_t n = std::min<size_t>(wide.size(), 259);
     std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(n), data.fileName);
     data.fileName[n] = 0;

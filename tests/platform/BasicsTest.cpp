@@ -30,6 +30,7 @@ TEST(CodePage, OutsideCharactersAndBrokenUtf8BecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");       // a CJK character
   EXPECT_EQ(Utf8ToCp1252("a\xF0\x9F\x98\x80z"), "a?z");  // an emoji
   EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");              // cut-off sequence
+  EXPECT_EQ(Utf8ToCp1252("\xE2" "A"), "?A");          // cut off by a plain letter, which stays
   EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "?");            // overlong form
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));           // surrogate
   EXPECT_TRUE(IsValidUtf8("\xE2\x82\xAC"));
@@ -39,6 +40,40 @@ TEST(CodePage, EveryByteSurvivesARoundTrip) {
   std::string all;
   for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
   EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+}
+
+TEST(CodePage, Utf16RoundTripPairsSurrogates) {
+  const struct {
+    const char* utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"", u""},
+      {"plain", u"plain"},
+      {"caf\xC3\xA9", u"caf\u00E9"},
+      {"\xE2\x82\xAC", u"\u20AC"},
+      {"a\xF0\x9F\x98\x80z", u"a\U0001F600z"},  // outside the basic plane: a surrogate pair
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
+  }
+}
+
+TEST(CodePage, BrokenTextBecomesReplacementCharacters) {
+  const struct {
+    const char* utf8;
+    std::u16string utf16;
+  } broken8[] = {
+      {"a\xE2\x82", u"a\uFFFD"},         // cut off by the end
+      {"\xE2" "A", u"\uFFFDA"},           // cut off by a plain letter, which stays
+      {"\xC0\x80", u"\uFFFD"},           // overlong form of NUL
+      {"\xED\xA0\x80", u"\uFFFD"},       // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD"},   // beyond U+10FFFF
+      {"\x80\xFF", u"\uFFFD\uFFFD"},     // stray bytes
+  };
+  for (const auto& c : broken8) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{0xD83D, u'x'}), "\xEF\xBF\xBDx");  // high surrogate alone
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'x', 0xDE00}), "x\xEF\xBF\xBD");  // low surrogate alone
 }
 
 TEST(FileNames, WindowsNamesMapToPlatformNames) {
