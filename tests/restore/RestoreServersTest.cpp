@@ -28,6 +28,11 @@ class LoginDataSource : public ::testing::Environment {
     test::AddUserDataSource("RestoreLoginPostgres", {"Driver=PostgreSQL Unicode",
                                                      "Servername=" + std::string(env) + "/servers", "Port=54329",
                                                      "Database=tavrin", "Username=tavrin_login"});
+    // The PostgreSQL driver with its updatable cursors switched off: it has
+    // no bulk add then.
+    test::AddUserDataSource("RestoreNoBulkPostgres", {"Driver=PostgreSQL Unicode",
+                                                      "Servername=" + std::string(env) + "/servers", "Port=54329",
+                                                      "Database=tavrin", "Username=tavrin", "UpdatableCursors=0"});
   }
 };
 [[maybe_unused]] ::testing::Environment* const kLoginDataSource =
@@ -155,6 +160,31 @@ TEST(RestoreMySqlTest, NamesGoInUnquotedUnlessTheyNeedTheSourcesOwnQuote) {
   ASSERT_TRUE(outcome.restored) << outcome.errorText;
   EXPECT_EQ(test::QueryRows(connection.GetConnectionHandle(), "SELECT * FROM `odd ``name`"),
             (std::vector<std::string>{"4"}));
+}
+
+TEST(RestoreNoBulkAddTest, ADriverWithoutBulkAddGetsTheRowsByInsert) {
+  CAppContext context;
+  COdbcConnection connection(context);
+  std::string error;
+  if (connection.Connect(kOwnDataSourceName, 0, "RestoreNoBulkPostgres", "", "", &error) != 1) {
+    GTEST_SKIP() << "PostgreSQL is not running: " << error;
+  }
+  const SQLHDBC dbc = connection.GetConnectionHandle();
+  ASSERT_EQ(test::ExecuteAll(dbc, {"DROP TABLE IF EXISTS restorenobulk",
+                                   "CREATE TABLE restorenobulk (Id INTEGER UNIQUE, Name VARCHAR(20), Day DATE)",
+                                   "INSERT INTO restorenobulk VALUES (1, 'one', '2020-01-31')",
+                                   "INSERT INTO restorenobulk VALUES (2, NULL, NULL)"}),
+            "");
+  const std::vector<std::string> before = test::QueryRows(dbc, "SELECT * FROM restorenobulk ORDER BY Id");
+  const std::string path = test::CurrentFolder() + "/nobulk.pdb";
+  ASSERT_EQ(test::MakeBackup(connection, context, "restorenobulk", path), "");
+  ASSERT_EQ(test::ExecuteAll(dbc, {"DELETE FROM restorenobulk WHERE Id = 1"}), "");
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(path));
+  const RestoreOutcome outcome = RestoreIntoTable(backup, connection, "restorenobulk");
+  ASSERT_TRUE(outcome.restored) << outcome.errorText;
+  EXPECT_TRUE(outcome.addedByInsert);
+  EXPECT_EQ(test::QueryRows(dbc, "SELECT * FROM restorenobulk ORDER BY Id"), before);
 }
 
 TEST(RestoreLoginTest, TheSessionAsksOnceForALoginWhenTheSourceWantsOne) {
