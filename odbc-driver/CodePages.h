@@ -25,4 +25,13 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage);
 // Replaces invalid UTF-8 sequences by U+FFFD.
 std::string SanitizeUtf8(std::string_view text);
 
+// Appends a code point as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
+
+// UTF-16 to UTF-8, pairing surrogates; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Appends UTF-8 as UTF-16; an invalid byte becomes U+FFFD.
+void AppendUtf16(std::u16string& out, std::string_view utf8);
+
 }  // namespace tavrin

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <limits>
 
+#include "odbc-driver/CodePages.h"
 #include "odbc-driver/DateCalc.h"
 
 namespace tavrin {
@@ -70,54 +71,6 @@ bool NumberOf(const CellView& v, double& d, bool& isInteger, std::int64_t& i) {
   if (end == copy.c_str() || *end != '\0') return false;
   isInteger = false;
   return true;
-}
-
-void AppendUtf16(std::u16string& out, std::string_view utf8) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    auto c = static_cast<unsigned char>(utf8[i]);
-    std::uint32_t cp;
-    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    if (i + n > utf8.size()) n = 1;
-    if (n == 1) cp = c < 0x80 ? c : 0xFFFD;
-    else {
-      cp = c & (0xFF >> (n + 1));
-      for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-}
-
-std::string Utf16ToUtf8(const char16_t* p, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t cp = p[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
 }
 
 // Copies bytes piecewise into a character or binary buffer.
@@ -443,7 +396,7 @@ bool ConvertFromC(SQLSMALLINT cType, const SqlTypeInfo& sqlType, SQLPOINTER valu
       } else {
         n = indicator >= 0 ? static_cast<std::size_t>(indicator) / 2 : 0;
       }
-      out.SetText(Utf16ToUtf8(w, n));
+      out.SetText(Utf16ToUtf8(std::u16string_view(w, n)));
       return true;
     }
     case SQL_C_BINARY: {

@@ -269,6 +269,20 @@ TEST_F(DbaseQuery, ParametersAndRowCount) {
   EXPECT_EQ(s.FetchAll().size(), 2u);
 }
 
+TEST_F(DbaseQuery, WideParametersArriveAsUtf8) {
+  Statement s(conn_);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(s.h(), (SQLCHAR*)"SELECT ? FROM orders WHERE ID = 1", SQL_NTS)));
+  // "é", a character outside the basic plane, then a high surrogate without its pair.
+  SQLWCHAR wide[] = {0x00E9, 0xD83D, 0xDE00, 0xD83D, 'x', 0};
+  SQLLEN wideLength = SQL_NTS;
+  SQLBindParameter(s.h(), 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, wide, sizeof wide, &wideLength);
+  ASSERT_EQ(SQLExecute(s.h()), SQL_SUCCESS);
+  auto rows = s.FetchAll();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_TRUE(rows[0][0].has_value());
+  EXPECT_EQ(*rows[0][0], "\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBDx");
+}
+
 TEST_F(DbaseQuery, DiagnosticsUseStandardStatesAndNameTheObject) {
   struct Case {
     const char* sql;

@@ -1,49 +1,13 @@
 #include "odbc-driver/formats/mdb/MdbValues.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <vector>
 
+#include "odbc-driver/CodePages.h"
 #include "odbc-driver/formats/FileDates.h"
 
 namespace tavrin {
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// UTF-16 code units to UTF-8, pairing surrogates.
-void AppendUtf16(std::string& out, const std::vector<std::uint16_t>& units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    std::uint32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, 0xFFFD);
-    } else {
-      AppendUtf8(out, u);
-    }
-  }
-}
 
 // Decimal digits of a 128-bit magnitude held as four 32-bit words, most significant first.
 std::string Digits(std::uint32_t words[4]) {
@@ -105,7 +69,7 @@ std::string AccessGuidText(const unsigned char b[16]) {
 }
 
 std::string Jet4TextToUtf8(std::string_view s) {
-  std::vector<std::uint16_t> units;
+  std::u16string units;
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   if (s.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
     bool compressed = true;
@@ -114,52 +78,22 @@ std::string Jet4TextToUtf8(std::string_view s) {
         compressed = !compressed;
         ++i;
       } else if (compressed) {
-        units.push_back(byte(i++));
+        units.push_back(static_cast<char16_t>(byte(i++)));
       } else if (i + 1 < s.size()) {
-        units.push_back(static_cast<std::uint16_t>(byte(i) | (byte(i + 1) << 8)));
+        units.push_back(static_cast<char16_t>(byte(i) | (byte(i + 1) << 8)));
         i += 2;
       } else {
         break;
       }
     }
   } else {
-    for (std::size_t i = 0; i + 1 < s.size(); i += 2) units.push_back(static_cast<std::uint16_t>(byte(i) | (byte(i + 1) << 8)));
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) units.push_back(static_cast<char16_t>(byte(i) | (byte(i + 1) << 8)));
   }
-  std::string out;
-  out.reserve(units.size());
-  AppendUtf16(out, units);
-  return out;
+  return Utf16ToUtf8(units);
 }
 
 std::string Jet3TextToUtf8(std::string_view stored, unsigned codePage) {
-  bool ascii = std::all_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return std::string(stored);
-  std::string name = "CP" + std::to_string(codePage == 0 ? 1252 : codePage);
-  iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "CP1252");
-  std::string out;
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    for (char c : stored) AppendUtf8(out, static_cast<unsigned char>(c));
-    return out;
-  }
-  std::string in(stored);
-  char* inp = in.data();
-  std::size_t inLeft = in.size();
-  char buf[1024];
-  while (inLeft > 0) {
-    char* outp = buf;
-    std::size_t outLeft = sizeof buf;
-    std::size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    out.append(buf, static_cast<std::size_t>(outp - buf));
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      out += "\xEF\xBF\xBD";  // a byte the code page does not define
-      ++inp;
-      --inLeft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  iconv_close(cd);
-  return out;
+  return CodePageToUtf8(stored, codePage == 0 ? 1252 : static_cast<int>(codePage));
 }
 
 }  // namespace tavrin

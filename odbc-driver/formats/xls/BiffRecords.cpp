@@ -1,10 +1,9 @@
 #include "odbc-driver/formats/xls/BiffRecords.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "odbc-driver/CodePages.h"
 
 namespace tavrin {
 
@@ -38,74 +37,16 @@ bool CBiffRecordReader::Next(BiffRecord& record) {
   return true;
 }
 
-CBiffCodePage::CBiffCodePage() { Set(1252); }
-
-CBiffCodePage::~CBiffCodePage() {
-  if (iconv_) iconv_close(static_cast<iconv_t>(iconv_));
-}
-
 void CBiffCodePage::Set(unsigned codePage) {
-  if (iconv_) iconv_close(static_cast<iconv_t>(iconv_));
-  iconv_ = nullptr;
-  std::string name;
   switch (codePage) {
-    case 367: case 1200: case 65001: case 0: name = "CP1252"; break;  // 8-bit texts then are plain ASCII or Latin
-    case 32768: case 10000: name = "MACINTOSH"; break;
-    case 32769: name = "CP1252"; break;
-    default: name = "CP" + std::to_string(codePage); break;
+    case 367: case 1200: case 65001: case 0: codePage_ = 1252; break;  // 8-bit texts then are plain ASCII or Latin
+    case 32768: codePage_ = 10000; break;
+    case 32769: codePage_ = 1252; break;
+    default: codePage_ = static_cast<int>(codePage); break;
   }
-  iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "CP1252");
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_ = cd;
 }
 
-std::string CBiffCodePage::ToUtf8(std::string_view bytes) const {
-  std::string out;
-  bool ascii = true;
-  for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii || !iconv_) {
-    if (ascii) return std::string(bytes);
-    for (char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
-    return out;
-  }
-  auto cd = static_cast<iconv_t>(iconv_);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string in(bytes);
-  char* inp = in.data();
-  std::size_t inLeft = in.size();
-  char buf[1024];
-  while (inLeft > 0) {
-    char* outp = buf;
-    std::size_t outLeft = sizeof buf;
-    std::size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    out.append(buf, static_cast<std::size_t>(outp - buf));
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      out += "\xEF\xBF\xBD";  // a byte the code page does not define
-      ++inp;
-      --inLeft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  return out;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+std::string CBiffCodePage::ToUtf8(std::string_view bytes) const { return CodePageToUtf8(bytes, codePage_); }
 
 bool CBiffCursor::AtPartEnd() {
   while (part_ < parts_->size() && pos_ >= (*parts_)[part_].size()) {

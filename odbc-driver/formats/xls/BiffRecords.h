@@ -59,15 +59,12 @@ class CBiffRecordReader {
 // Converts 8-bit texts of a BIFF5 workbook from its code page to UTF-8.
 class CBiffCodePage {
  public:
-  CBiffCodePage();
-  ~CBiffCodePage();
-  CBiffCodePage(const CBiffCodePage&) = delete;
-  CBiffCodePage& operator=(const CBiffCodePage&) = delete;
+  // The workbook's CODEPAGE record value.
   void Set(unsigned codePage);
   std::string ToUtf8(std::string_view bytes) const;
 
  private:
-  void* iconv_ = nullptr;
+  int codePage_ = 1252;  // a workbook without a CODEPAGE record
 };
 
 class CBiffCursor {
@@ -94,8 +91,5 @@ class CBiffCursor {
   std::size_t part_ = 0, pos_ = 0;
   bool ok_ = true;
 };
-
-// Appends a code point as UTF-8.
-void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 }  // namespace tavrin
