@@ -25,12 +25,15 @@ enum { kTavrinReadBulk = 0, kTavrinReadCellByCell = 1 };
 // int TavrinOfficeAbiVersion(void)
 typedef int (*TavrinOfficeAbiVersionFn)(void);
 
-// Starts a private office (own profile, no document lock files) and connects
-// to it, waiting at most timeoutMs. Null when it cannot be started.
+// Starts a private office (own profile, no document lock files, no document
+// macros) and connects to it, waiting at most timeoutMs. Null when it cannot
+// be started. The environment variable TAVRIN_OFFICE_PROGRAM names another
+// office program to start (tests use it). The office ends with this program
+// at the latest, even when this program is killed.
 typedef TavrinOfficeSession* (*TavrinOfficeStartFn)(int32_t timeoutMs, char* error, size_t errorSize);
 
-// Closes what is still open without saving, ends the office process and
-// frees the session.
+// Closes what is still open without saving (those documents must not be
+// used afterwards), ends the office process and frees the session.
 typedef void (*TavrinOfficeStopFn)(TavrinOfficeSession* session);
 
 // The office process id, or 0.
