@@ -4,39 +4,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "odbc-driver/DateCalc.h"
 #include "odbc-driver/formats/TableModel.h"
 
 namespace tavrin {
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-inline std::int64_t FileDaysFromCivil(int year, int month, int day) {
-  std::int64_t y = year - (month <= 2 ? 1 : 0);
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  std::int64_t mp = (month + 9) % 12;
-  std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
-  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-inline void FileCivilFromDays(std::int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(y + (month <= 2 ? 1 : 0));
-}
 
 // A date from whole days since 1970-01-01 plus milliseconds into the day.
 // False when the year falls outside 1 to 9999.
 inline bool FileDateTimeFromParts(std::int64_t days, std::int64_t millis, FileDateTime& out) {
   int y, m, d;
-  FileCivilFromDays(days, y, m, d);
+  CivilFromDays(days, y, m, d);
   if (y < 1 || y > 9999) return false;
   out.year = static_cast<std::int16_t>(y);
   out.month = static_cast<std::uint8_t>(m);

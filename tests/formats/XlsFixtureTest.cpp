@@ -69,7 +69,7 @@ RefBook ReadWithXlrd(const std::filesystem::path& file) {
 }
 
 std::int64_t Seconds(const FileDateTime& d) {
-  return FileDaysFromCivil(d.year, d.month, d.day) * 86400 + d.hour * 3600 + d.minute * 60 + d.second +
+  return DaysFromCivil(d.year, d.month, d.day) * 86400 + d.hour * 3600 + d.minute * 60 + d.second +
          (d.nanosecond >= 500000000u ? 1 : 0);
 }
 
@@ -77,7 +77,7 @@ std::int64_t Seconds(const FileDateTime& d) {
 std::int64_t Seconds(const std::string& text) {
   int y, mo, d, h, mi, s;
   std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
-  return FileDaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  return DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
 }
 
 class XlsFixtures : public ::testing::Test {
