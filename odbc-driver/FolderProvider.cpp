@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
 
+#include "odbc-driver/AsciiCase.h"
 #include "odbc-driver/CsvFormat.h"
 #include "odbc-driver/DbfFormat.h"
 #include "odbc-driver/DbfWriter.h"
@@ -18,15 +18,9 @@
 namespace tavrin {
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string Extension(const std::string& name) {
   auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+  return dot == std::string::npos ? std::string() : AsciiLower(name.substr(dot + 1));
 }
 
 // Reads a whole small file (schema.ini); empty when absent.
@@ -41,12 +35,12 @@ std::string ReadSmallFile(const std::string& path) {
 // write may have created one after the folder was listed.
 std::string FindMemoFile(const std::string& dbfPath) {
   std::string folder = dbfPath.substr(0, dbfPath.rfind('/') + 1);
-  std::string stem = Lower(dbfPath.substr(folder.size(), dbfPath.size() - folder.size() - 4));
+  std::string stem = AsciiLower(dbfPath.substr(folder.size(), dbfPath.size() - folder.size() - 4));
   std::string found;
   if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
     while (dirent* e = readdir(dir)) {
       std::string name = e->d_name;
-      std::string lower = Lower(name);
+      std::string lower = AsciiLower(name);
       if (lower == stem + ".fpt" || (lower == stem + ".dbt" && found.empty())) found = folder + name;
     }
     closedir(dir);
@@ -86,7 +80,7 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
   std::vector<std::pair<std::string, std::string>> memos;
   for (const auto& n : names) {
     std::string ext = Extension(n);
-    if (ext == "fpt" || ext == "dbt") memos.emplace_back(Lower(n.substr(0, n.size() - 4)) + "." + ext, n);
+    if (ext == "fpt" || ext == "dbt") memos.emplace_back(AsciiLower(n.substr(0, n.size() - 4)) + "." + ext, n);
   }
   std::set<std::string> seen;
   for (const auto& n : names) {
@@ -95,7 +89,7 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
     if (dbase && ext == "dbf" && n.size() > 4) {
       t.name = n.substr(0, n.size() - 4);
       t.writable = true;
-      std::string stem = Lower(t.name);
+      std::string stem = AsciiLower(t.name);
       for (const char* memoExt : {"fpt", "dbt"})
         for (const auto& m : memos)
           if (t.memoPath.empty() && m.first == stem + "." + memoExt) t.memoPath = base + m.second;
@@ -104,7 +98,7 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
     } else {
       continue;
     }
-    if (!seen.insert(Lower(t.name)).second) continue;
+    if (!seen.insert(AsciiLower(t.name)).second) continue;
     t.path = base + n;
     provider->tables_.push_back(std::move(t));
   }

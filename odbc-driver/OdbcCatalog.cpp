@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "odbc-driver/AsciiCase.h"
 #include "odbc-driver/OdbcHandles.h"
 
 namespace tavrin {
@@ -11,17 +12,6 @@ void OpenDriverResult(OdbcStatement* stmt);
 using namespace tavrin;
 
 namespace {
-
-OdbcStatement* Checked(SQLHSTMT handle) {
-  auto* stmt = static_cast<OdbcStatement*>(handle);
-  if (stmt) stmt->diag.Clear();
-  return stmt;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Search pattern with % and _ and the escape character backslash, compared
 // case-insensitively. An empty pattern matches everything.
@@ -130,7 +120,7 @@ extern "C" {
 SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName,
                             SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLCHAR* TableType,
                             SQLSMALLINT NameLength4) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   std::string catalog = InText(CatalogName, NameLength1);
   std::string schema = InText(SchemaName, NameLength2);
@@ -157,7 +147,7 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLS
       rows.push_back(&t);
     }
     std::sort(rows.begin(), rows.end(), [](const TableEntry* a, const TableEntry* b) {
-      return a->tableType != b->tableType ? a->tableType < b->tableType : Lower(a->name) < Lower(b->name);
+      return a->tableType != b->tableType ? a->tableType < b->tableType : AsciiLower(a->name) < AsciiLower(b->name);
     });
     for (const TableEntry* t : rows) stmt->result.AddRow({Null(), Null(), Text(t->name), Text(t->tableType), Null()});
   }
@@ -167,7 +157,7 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLS
 
 SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR* TableName,
                              SQLSMALLINT NameLength3, SQLCHAR* ColumnName, SQLSMALLINT NameLength4) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   std::string table = InText(TableName, NameLength3);
   std::string column = InText(ColumnName, NameLength4);
@@ -182,7 +172,7 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQ
   std::vector<const TableEntry*> tables;
   for (const auto& t : engine.Provider().GetTables())
     if (Matches(table, t.name)) tables.push_back(&t);
-  std::sort(tables.begin(), tables.end(), [](const TableEntry* a, const TableEntry* b) { return Lower(a->name) < Lower(b->name); });
+  std::sort(tables.begin(), tables.end(), [](const TableEntry* a, const TableEntry* b) { return AsciiLower(a->name) < AsciiLower(b->name); });
   for (const TableEntry* t : tables) {
     EngineError err;
     if (!engine.EnsureLoaded(*t, err)) {
@@ -219,7 +209,7 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQ
 }
 
 SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT StatementHandle, SQLSMALLINT DataType) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   StartResult(stmt, {Col("TYPE_NAME", "VARCHAR(128)"), Col("DATA_TYPE", "SMALLINT"), Col("COLUMN_SIZE", "INTEGER"),
                      Col("LITERAL_PREFIX", "VARCHAR(128)"), Col("LITERAL_SUFFIX", "VARCHAR(128)"), Col("CREATE_PARAMS", "VARCHAR(128)"),
@@ -250,7 +240,7 @@ SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT StatementHandle, SQLSMALLINT DataType)
 
 SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
                                 SQLUSMALLINT, SQLUSMALLINT) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   StartResult(stmt, {Col("TABLE_CAT", "VARCHAR(128)"), Col("TABLE_SCHEM", "VARCHAR(128)"), Col("TABLE_NAME", "VARCHAR(128)"),
                      Col("NON_UNIQUE", "SMALLINT"), Col("INDEX_QUALIFIER", "VARCHAR(128)"), Col("INDEX_NAME", "VARCHAR(128)"),
@@ -262,7 +252,7 @@ SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT,
 }
 
 SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   StartResult(stmt, {Col("TABLE_CAT", "VARCHAR(128)"), Col("TABLE_SCHEM", "VARCHAR(128)"), Col("TABLE_NAME", "VARCHAR(128)"),
                      Col("COLUMN_NAME", "VARCHAR(128)"), Col("KEY_SEQ", "SMALLINT"), Col("PK_NAME", "VARCHAR(128)")});
@@ -272,7 +262,7 @@ SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT
 
 SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
                                     SQLCHAR*, SQLSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   StartResult(stmt, {Col("SCOPE", "SMALLINT"), Col("COLUMN_NAME", "VARCHAR(128)"), Col("DATA_TYPE", "SMALLINT"),
                      Col("TYPE_NAME", "VARCHAR(128)"), Col("COLUMN_SIZE", "INTEGER"), Col("BUFFER_LENGTH", "INTEGER"),

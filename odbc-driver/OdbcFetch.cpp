@@ -7,12 +7,6 @@ using namespace tavrin;
 
 namespace {
 
-OdbcStatement* Checked(SQLHSTMT handle) {
-  auto* stmt = static_cast<OdbcStatement*>(handle);
-  if (stmt) stmt->diag.Clear();
-  return stmt;
-}
-
 // Address of row `row` of a bound buffer, by column-wise or row-wise binding.
 char* BoundAddress(const OdbcStatement* stmt, void* base, std::size_t elementSize, std::size_t row) {
   if (!base) return nullptr;
@@ -216,7 +210,7 @@ extern "C" {
 
 SQLRETURN SQL_API SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType,
                              SQLPOINTER TargetValue, SQLLEN BufferLength, SQLLEN* StrLen_or_Ind) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (ColumnNumber == 0) {
     stmt->Error("07009", "Bookmark columns are not supported");
@@ -236,13 +230,13 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
 }
 
 SQLRETURN SQL_API SQLFetch(SQLHSTMT StatementHandle) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   return FetchRowset(stmt, SQL_FETCH_NEXT, 0);
 }
 
 SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT StatementHandle, SQLSMALLINT FetchOrientation, SQLLEN FetchOffset) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (FetchOrientation == SQL_FETCH_BOOKMARK) {
     stmt->Error("HYC00", "Bookmarks are not supported");
@@ -253,7 +247,7 @@ SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT StatementHandle, SQLSMALLINT FetchOrie
 
 SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType,
                              SQLPOINTER TargetValue, SQLLEN BufferLength, SQLLEN* StrLen_or_Ind) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (!stmt->cursorOpen) {
     stmt->Error("24000", "Invalid cursor state: no result is open");
@@ -299,7 +293,7 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
 }
 
 SQLRETURN SQL_API SQLBulkOperations(SQLHSTMT StatementHandle, SQLSMALLINT Operation) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (Operation != SQL_ADD) {
     stmt->Error("HYC00", "Only SQL_ADD is supported by SQLBulkOperations");

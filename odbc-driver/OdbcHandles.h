@@ -120,6 +120,14 @@ struct OdbcStatement {
   }
 };
 
+// The statement of a handle passed to an entry point, its diagnostics
+// cleared for the new call (null stays null).
+inline OdbcStatement* CheckedStatement(SQLHSTMT handle) {
+  auto* stmt = static_cast<OdbcStatement*>(handle);
+  if (stmt) stmt->diag.Clear();
+  return stmt;
+}
+
 // Copies a text into an output buffer of `bufferLength` bytes, sets the
 // length, and returns SQL_SUCCESS_WITH_INFO (01004 recorded) on truncation.
 SQLRETURN CopyOut(const std::string& text, SQLCHAR* buffer, SQLLEN bufferLength, SQLSMALLINT* length, Diagnostics* diag,

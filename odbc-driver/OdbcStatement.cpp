@@ -140,12 +140,6 @@ SQLRETURN Execute(OdbcStatement* stmt) {
   return SQL_SUCCESS;
 }
 
-OdbcStatement* Checked(SQLHSTMT handle) {
-  auto* stmt = static_cast<OdbcStatement*>(handle);
-  if (stmt) stmt->diag.Clear();
-  return stmt;
-}
-
 SQLRETURN CheckColumn(OdbcStatement* stmt, SQLUSMALLINT column) {
   const auto& columns = ColumnsOf(stmt);
   if (!stmt->prepared && !stmt->cursorOpen) {
@@ -174,26 +168,26 @@ void OpenDriverResult(OdbcStatement* stmt) {
 extern "C" {
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   return Prepare(stmt, InText(StatementText, TextLength)) ? SQL_SUCCESS : SQL_ERROR;
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   return Execute(stmt);
 }
 
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (!Prepare(stmt, InText(StatementText, TextLength))) return SQL_ERROR;
   return Execute(stmt);
 }
 
 SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (ColumnCount) *ColumnCount = static_cast<SQLSMALLINT>(ColumnsOf(stmt).size());
   return SQL_SUCCESS;
@@ -202,7 +196,7 @@ SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* Column
 SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLCHAR* ColumnName,
                                  SQLSMALLINT BufferLength, SQLSMALLINT* NameLength, SQLSMALLINT* DataType,
                                  SQLULEN* ColumnSize, SQLSMALLINT* DecimalDigits, SQLSMALLINT* Nullable) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (CheckColumn(stmt, ColumnNumber) != SQL_SUCCESS) return SQL_ERROR;
   const ResultColumn& c = ColumnsOf(stmt)[ColumnNumber - 1];
@@ -216,7 +210,7 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNu
 SQLRETURN SQL_API SQLColAttribute(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLUSMALLINT FieldIdentifier,
                                   SQLPOINTER CharacterAttribute, SQLSMALLINT BufferLength, SQLSMALLINT* StringLength,
                                   SQLLEN* NumericAttribute) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (FieldIdentifier == SQL_DESC_COUNT || FieldIdentifier == SQL_COLUMN_COUNT) {
     if (NumericAttribute) *NumericAttribute = static_cast<SQLLEN>(ColumnsOf(stmt).size());
@@ -283,7 +277,7 @@ SQLRETURN SQL_API SQLColAttribute(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnN
 }
 
 SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (RowCount) *RowCount = stmt->executed ? stmt->rowCount : -1;
   return SQL_SUCCESS;
@@ -293,7 +287,7 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT StatementHandle, SQLUSMALLINT Parame
                                    SQLSMALLINT ValueType, SQLSMALLINT ParameterType, SQLULEN ColumnSize,
                                    SQLSMALLINT DecimalDigits, SQLPOINTER ParameterValuePtr, SQLLEN BufferLength,
                                    SQLLEN* StrLen_or_IndPtr) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (ParameterNumber < 1) {
     stmt->Error("07009", "Invalid descriptor index");
@@ -318,7 +312,7 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT StatementHandle, SQLUSMALLINT Parame
 }
 
 SQLRETURN SQL_API SQLNumParams(SQLHSTMT StatementHandle, SQLSMALLINT* ParameterCountPtr) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (ParameterCountPtr) *ParameterCountPtr = stmt->prepared ? static_cast<SQLSMALLINT>(sqlite3_bind_parameter_count(stmt->prepared)) : 0;
   return SQL_SUCCESS;
@@ -326,7 +320,7 @@ SQLRETURN SQL_API SQLNumParams(SQLHSTMT StatementHandle, SQLSMALLINT* ParameterC
 
 SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber, SQLSMALLINT* DataTypePtr,
                                    SQLULEN* ParameterSizePtr, SQLSMALLINT* DecimalDigitsPtr, SQLSMALLINT* NullablePtr) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (!stmt->prepared || ParameterNumber < 1 || ParameterNumber > sqlite3_bind_parameter_count(stmt->prepared)) {
     stmt->Error("07009", "Invalid descriptor index");
@@ -340,7 +334,7 @@ SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT StatementHandle, SQLUSMALLINT Parame
 }
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   auto number = static_cast<SQLULEN>(reinterpret_cast<SQLLEN>(Value));
   switch (Attribute) {
@@ -419,7 +413,7 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute,
 
 SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER,
                                  SQLINTEGER* StringLength) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   auto put = [&](SQLULEN v) {
     if (Value) std::memcpy(Value, &v, sizeof v);
@@ -467,7 +461,7 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute,
 }
 
 SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   switch (Option) {
     case SQL_CLOSE:
@@ -488,7 +482,7 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
 }
 
 SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT StatementHandle) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   if (!stmt->cursorOpen) {
     stmt->Error("24000", "Invalid cursor state: no cursor is open");
@@ -499,18 +493,18 @@ SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT StatementHandle) {
 }
 
 SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle) {
-  return Checked(StatementHandle) ? SQL_SUCCESS : SQL_INVALID_HANDLE;
+  return CheckedStatement(StatementHandle) ? SQL_SUCCESS : SQL_INVALID_HANDLE;
 }
 
 SQLRETURN SQL_API SQLMoreResults(SQLHSTMT StatementHandle) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   return SQL_NO_DATA;
 }
 
 SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName, SQLSMALLINT BufferLength,
                                    SQLSMALLINT* NameLengthPtr) {
-  OdbcStatement* stmt = Checked(StatementHandle);
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
   char name[64];
   std::snprintf(name, sizeof name, "SQL_CUR%p", static_cast<void*>(stmt));
@@ -518,7 +512,7 @@ SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName
 }
 
 SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT) {
-  return Checked(StatementHandle) ? SQL_SUCCESS : SQL_INVALID_HANDLE;
+  return CheckedStatement(StatementHandle) ? SQL_SUCCESS : SQL_INVALID_HANDLE;
 }
 
 }  // extern "C"

@@ -5,14 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "odbc-driver/AsciiCase.h"
+
 namespace tavrin {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -29,7 +25,7 @@ int ToInt(std::string_view s) {
 }  // namespace
 
 std::string SchemaTypeToDeclared(std::string_view type, int width) {
-  std::string t = Lower(Trim(type));
+  std::string t = AsciiLower(Trim(type));
   if (t == "bit" || t == "boolean") return "BIT";
   if (t == "byte") return "TINYINT";
   if (t == "short" || t == "integer") return "SMALLINT";
@@ -45,7 +41,7 @@ std::string SchemaTypeToDeclared(std::string_view type, int width) {
 }
 
 bool ApplySchemaIni(std::string_view schema, std::string_view fileName, TextFormat& format) {
-  const std::string wanted = Lower(fileName);
+  const std::string wanted = AsciiLower(fileName);
   bool inSection = false, found = false;
   std::size_t pos = 0;
   while (pos <= schema.size()) {
@@ -56,7 +52,7 @@ bool ApplySchemaIni(std::string_view schema, std::string_view fileName, TextForm
     if (line.empty() || line[0] == ';') continue;
     if (line.front() == '[') {
       std::size_t close = line.find(']');
-      std::string name = Lower(Trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+      std::string name = AsciiLower(Trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
       inSection = name == wanted;
       if (inSection && !found) {
         found = true;
@@ -67,9 +63,9 @@ bool ApplySchemaIni(std::string_view schema, std::string_view fileName, TextForm
     if (!inSection) continue;
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string key = Lower(Trim(line.substr(0, eq)));
+    std::string key = AsciiLower(Trim(line.substr(0, eq)));
     std::string_view value = Trim(line.substr(eq + 1));
-    std::string lowerValue = Lower(value);
+    std::string lowerValue = AsciiLower(value);
     if (key == "colnameheader") {
       format.header = lowerValue == "true" || lowerValue == "1" || lowerValue == "yes";
     } else if (key == "format") {
@@ -107,7 +103,7 @@ bool ApplySchemaIni(std::string_view schema, std::string_view fileName, TextForm
         rest = space == std::string_view::npos ? std::string_view() : Trim(value.substr(space + 1));
       }
       int width = 0;
-      std::string lowerRest = Lower(rest);
+      std::string lowerRest = AsciiLower(rest);
       std::size_t w = lowerRest.find("width");
       std::string_view typeText = rest;
       if (w != std::string::npos) {

@@ -3,14 +3,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "odbc-driver/AsciiCase.h"
+
 namespace tavrin {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Quote(std::string_view name) {
   std::string out = "\"";
@@ -117,7 +113,7 @@ int CSqlEngine::Authorize(void* p, int action, const char* a, const char*, const
                         " tables cannot be changed through this driver";
         return SQLITE_DENY;
       }
-      if (self->writes_) self->writes_->insert(Lower(t->name));
+      if (self->writes_) self->writes_->insert(AsciiLower(t->name));
       return SQLITE_OK;
     }
     case SQLITE_TRANSACTION:
@@ -131,7 +127,7 @@ int CSqlEngine::Authorize(void* p, int action, const char* a, const char*, const
 }
 
 bool CSqlEngine::EnsureLoaded(const TableEntry& table, EngineError& err) {
-  std::string key = Lower(table.name);
+  std::string key = AsciiLower(table.name);
   if (loaded_.count(key)) return true;
   std::string error;
   std::unique_ptr<CTableSource> source = provider_->OpenTable(table, error);
@@ -144,8 +140,8 @@ bool CSqlEngine::EnsureLoaded(const TableEntry& table, EngineError& err) {
   std::set<std::string> used;
   for (auto& c : columns) {
     std::string base = c.name;
-    for (int n = 1; used.count(Lower(c.name)); ++n) c.name = base + "_" + std::to_string(n);
-    used.insert(Lower(c.name));
+    for (int n = 1; used.count(AsciiLower(c.name)); ++n) c.name = base + "_" + std::to_string(n);
+    used.insert(AsciiLower(c.name));
   }
   std::string create = "CREATE TABLE " + Quote(table.name) + " (";
   std::string insert = "INSERT INTO " + Quote(table.name) + " VALUES (";
@@ -198,7 +194,7 @@ bool CSqlEngine::EnsureLoaded(const TableEntry& table, EngineError& err) {
 }
 
 const std::vector<SourceColumn>* CSqlEngine::LoadedColumns(const std::string& table) const {
-  auto it = loaded_.find(Lower(table));
+  auto it = loaded_.find(AsciiLower(table));
   return it == loaded_.end() ? nullptr : &it->second;
 }
 
@@ -236,7 +232,7 @@ sqlite3_stmt* CSqlEngine::Prepare(const std::string& sql, std::set<std::string>&
                              "'. Make sure the object exists and that you spell its name and the path name correctly.");
         return nullptr;
       }
-      if (loaded_.count(Lower(table->name))) {
+      if (loaded_.count(AsciiLower(table->name))) {
         err.Set("42S02", "The database engine could not find the object '" + name + "'.");
         return nullptr;
       }
@@ -260,7 +256,7 @@ sqlite3_stmt* CSqlEngine::Prepare(const std::string& sql, std::set<std::string>&
 }
 
 void CSqlEngine::Forget(const std::string& table) {
-  auto it = loaded_.find(Lower(table));
+  auto it = loaded_.find(AsciiLower(table));
   if (it == loaded_.end()) return;
   loading_ = true;
   const TableEntry* entry = provider_->Find(table);
@@ -275,7 +271,7 @@ bool CSqlEngine::WriteBack(const std::set<std::string>& tables, EngineError& err
   bool ok = true;
   for (const auto& table : tables) {
     const TableEntry* entry = provider_->Find(table);
-    auto it = loaded_.find(Lower(table));
+    auto it = loaded_.find(AsciiLower(table));
     if (!entry || it == loaded_.end()) continue;
     loading_ = true;
     CSqliteRowSource rows(db_, entry->name, it->second);

@@ -1,22 +1,12 @@
 #include "odbc-driver/TableProvider.h"
 
-#include <cctype>
-
+#include "odbc-driver/AsciiCase.h"
 #include "odbc-driver/FolderProvider.h"
 #if defined(TAVRIN_ODBC_FILE_KINDS)
 #include "odbc-driver/formats/FileTableProviders.h"
 #endif
 
 namespace tavrin {
-namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-}  // namespace
 
 std::unique_ptr<CPendingWrite> CTableProvider::PrepareWrite(const TableEntry& table, CTableSource&, std::string& error) {
   error = "the table '" + table.name + "' is read-only: " + KindName() + " tables cannot be changed";
@@ -24,14 +14,14 @@ std::unique_ptr<CPendingWrite> CTableProvider::PrepareWrite(const TableEntry& ta
 }
 
 const TableEntry* CTableProvider::Find(std::string_view name) const {
-  std::string wanted = Lower(name);
+  std::string wanted = AsciiLower(name);
   for (const auto& t : GetTables())
-    if (Lower(t.name) == wanted) return &t;
+    if (AsciiLower(t.name) == wanted) return &t;
   return nullptr;
 }
 
 std::unique_ptr<CTableProvider> OpenTableProvider(std::string_view driverName, const std::string& dbq, std::string& error) {
-  std::string d = Lower(driverName);
+  std::string d = AsciiLower(driverName);
   bool dbase = d.find("dbase") != std::string::npos || d.find("foxpro") != std::string::npos || d.find(".dbf") != std::string::npos;
   bool text = d.find("text") != std::string::npos || d.find(".csv") != std::string::npos;
   if (!dbase && !text) {
