@@ -8,23 +8,13 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "odbc-driver/AsciiCase.h"
 #include "odbc-driver/formats/mdb/MdbValues.h"
 
 namespace tavrin {
 namespace {
 
 constexpr const char* kDamaged = "The Access database is damaged or truncated.";
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The Jet header past byte 0x18 is masked with RC4 under a fixed key.
 void UnmaskHeader(unsigned char* data, std::size_t length) {
@@ -200,7 +190,7 @@ MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
     if (tables_[i].name == tableName) index = i;
   if (index == tables_.size())
     for (std::size_t i = 0; i < tables_.size(); ++i)
-      if (EqualsIgnoringCase(tables_[i].name, tableName)) index = i;
+      if (AsciiEqualsIgnoringCase(tables_[i].name, tableName)) index = i;
   if (index == tables_.size()) {
     result.error = "The Access database has no table '" + std::string(tableName) + "'.";
     return result;

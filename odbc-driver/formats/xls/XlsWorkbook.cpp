@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "odbc-driver/AsciiCase.h"
 #include "odbc-driver/formats/xls/BiffRecords.h"
 #include "odbc-driver/formats/xls/CompoundFile.h"
 #include "odbc-driver/formats/xls/XlsTableBuilder.h"
@@ -14,17 +15,6 @@ namespace tavrin {
 namespace {
 
 constexpr const char* kTruncated = "The workbook is damaged or truncated.";
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 double RkValue(std::uint32_t rk) {
   double value;
@@ -281,7 +271,7 @@ std::string CXlsWorkbook::ParseGlobals() {
     }
     if (sheetIndex >= worksheetOf.size() || worksheetOf[sheetIndex] == SIZE_MAX) continue;
     bool taken = false;
-    for (const auto& t : tables_) taken = taken || EqualsIgnoringCase(t.name, pending.name);
+    for (const auto& t : tables_) taken = taken || AsciiEqualsIgnoringCase(t.name, pending.name);
     if (taken) continue;
     XlsNamedRange range;
     range.name = pending.name;
@@ -496,7 +486,7 @@ XlsTableResult CXlsWorkbook::ReadTable(std::string_view tableName) const {
     if (t.name == tableName) entry = &t;
   if (!entry)
     for (const auto& t : tables_)
-      if (EqualsIgnoringCase(t.name, tableName)) entry = &t;
+      if (AsciiEqualsIgnoringCase(t.name, tableName)) entry = &t;
   if (!entry) {
     result.error = "The workbook has no sheet or named range '" + std::string(tableName) + "'.";
     return result;
