@@ -30,6 +30,13 @@ uint8_t FolderKindForTable(const std::string& table) {
   return kSourceDbase;
 }
 
+// A value that goes into the connection text of the program's own data
+// source: a semicolon would end it and start a key of the stored text's
+// choosing (a driver, say).
+bool FitsConnectText(const std::string& value) {
+  return value.find(';') == std::string::npos && value.find('\0') == std::string::npos;
+}
+
 // Opens location as kind, with one login prompt when the source asks for a
 // login.
 bool OpenWithLogin(IRestoreHost& host, const std::string& location, const std::string& user,
@@ -53,6 +60,8 @@ ReopenResult ReopenBackupSource(IRestoreHost& host, const SourceInformation& sou
   }
   if (source.kind == kSourceKindDbase || UsesOwnDataSource(text)) {
     const std::string path = GetConnectDatabasePath(text);
+    const std::string user = GetConnectUser(text);
+    if (!FitsConnectText(path) || !FitsConnectText(user)) return ReopenResult::Failed;
     if (source.kind != kSourceKindDbase && !Exists(path)) return ReopenResult::NothingToOpen;
     uint8_t kind = kSourceDbase;
     if (source.kind != kSourceKindDbase) {
@@ -61,7 +70,7 @@ ReopenResult ReopenBackupSource(IRestoreHost& host, const SourceInformation& sou
       // letters say nothing of the kind.
       if (IsFolder(path)) kind = FolderKindForTable(source.tableName);
     }
-    return OpenWithLogin(host, path, GetConnectUser(text), GetConnectPassword(text), kind, login)
+    return OpenWithLogin(host, path, user, GetConnectPassword(text), kind, login)
                ? ReopenResult::Opened
                : ReopenResult::Failed;
   }

@@ -63,7 +63,9 @@ enum class ReopenResult {
 // the path or folder in the connection text (a folder's kind follows the
 // table name: a .txt or .csv table is a text folder, any other a dBase
 // folder); a named data source by its name. On a refusal that asks for a
-// login, login is asked once and the open tried once more.
+// login, login is asked once and the open tried once more. A stored path or
+// user with a semicolon is refused: it would add keys of its own choosing
+// to the program's data source.
 ReopenResult ReopenBackupSource(IRestoreHost& host, const SourceInformation& source, const LoginPrompt& login);
 
 // The query of the table's current content on the reopened source: the

@@ -140,5 +140,28 @@ TEST(RestoreFileTest, ATextFolderIsReopenedFromItsFolderAndItsReadOnlyTableIsLef
   EXPECT_FALSE(host.SourceOpen());
 }
 
+TEST(RestoreFileTest, AStoredPathThatWouldAddKeysToTheDataSourceIsRefused) {
+  const std::string folder = test::FreshFolder("keys");
+  CAppContext context;
+  CRestoreSourceHost host(context);
+  int logins = 0;
+  for (const std::string& text :
+       {"DSN=TAVRINDSN;DBQ=" + folder + ";Driver=" + folder + "/evil.so;UID=;PWD=",
+        "DSN=TAVRINDSN;DBQ=" + folder + ";UID=x;Driver=" + folder + "/evil.so;PWD="}) {
+    SourceInformation source;
+    source.sourceText = text;
+    source.tableName = "people";
+    source.kind = kSourceKindDbase;
+    EXPECT_EQ(ReopenBackupSource(host, source, [&](std::string&, std::string&) { return ++logins, false; }),
+              ReopenResult::Failed)
+        << text;
+    EXPECT_FALSE(host.SourceOpen());
+  }
+  EXPECT_EQ(logins, 0);
+  const char* ini = std::getenv("ODBCINI");
+  ASSERT_NE(ini, nullptr);
+  EXPECT_EQ(ReadAll(ini).find("evil.so"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavrin
