@@ -165,6 +165,12 @@ TEST_F(RestoreDialogTest, ACopyIsShownBesideTheCurrentContentAndWrittenBack) {
   EXPECT_EQ(dialog.CurrentGrid()->Reader()->GetRowCount(), 1);
   EXPECT_EQ(dialog.CurrentGrid()->CellText(1, 2).toStdString(), "changed");
 
+  // A picture for people.
+  dialog.show();
+  fs::create_directories(TAVRIN_SCREENSHOT_DIR);
+  EXPECT_TRUE(dialog.grab().save(QString::fromUtf8(TAVRIN_SCREENSHOT_DIR "/restore-dialog.png")));
+  dialog.hide();
+
   // Asked first; No leaves everything as it is.
   prompt_.messageAnswers = {PromptAnswer::No};
   dialog.RestoreBackup();
