@@ -140,12 +140,6 @@ int CodePageOfLanguageDriver(std::uint8_t languageDriver) {
   return 0;
 }
 
-std::uint8_t LanguageDriverOfCodePage(int codePage) {
-  for (const auto& d : kLanguageDrivers)
-    if (d.codePage == codePage) return d.id;
-  return 0;
-}
-
 std::string SanitizeUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

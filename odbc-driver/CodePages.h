@@ -11,9 +11,6 @@ namespace tavrin {
 // else as Windows-1252, and written as UTF-8.
 int CodePageOfLanguageDriver(std::uint8_t languageDriver);
 
-// Language-driver byte to write for a code page (0 when none fits).
-std::uint8_t LanguageDriverOfCodePage(int codePage);
-
 // Text in the given code page to UTF-8. Bytes the code page does not define
 // become U+FFFD. Code page 65001 is UTF-8 itself (invalid sequences replaced);
 // code page 0 is UTF-8 when valid, else Windows-1252.

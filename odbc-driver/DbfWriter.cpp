@@ -418,9 +418,4 @@ std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const
   return pending;
 }
 
-bool WriteDbfTable(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows, std::string& error) {
-  auto pending = PrepareDbfWrite(dbfPath, memoPath, rows, error);
-  return pending && pending->Commit(error);
-}
-
 }  // namespace tavrin

@@ -19,8 +19,4 @@ bool BuildDbfImage(const DbfHeader& header, MemoKind memoKind, std::string_view 
 std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows,
                                                std::string& error);
 
-// PrepareDbfWrite and Commit in one: the files are replaced only when
-// everything was written.
-bool WriteDbfTable(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows, std::string& error);
-
 }  // namespace tavrin

@@ -180,7 +180,6 @@ class CTavrinDlg : public QMainWindow {
   void CreateDeviceControls();
   void BuildMenu();
   void SetUpEdition();
-  void EndOrHide();
   void Register(int id, QWidget* widget);
   std::string Res(uint16_t id, bool unescape = false) const;
   int RunDialog(QDialog& dialog);
