@@ -68,6 +68,15 @@ RefBook ReadWithXlrd(const std::filesystem::path& file) {
   return book;
 }
 
+// xlrd's view of a sample, read once per file for all the tests here (each
+// reading runs a Python process over the whole workbook).
+const RefBook& XlrdBook(const std::filesystem::path& file) {
+  static std::map<std::filesystem::path, RefBook> books;
+  auto it = books.find(file);
+  if (it == books.end()) it = books.emplace(file, ReadWithXlrd(file)).first;
+  return it->second;
+}
+
 std::int64_t Seconds(const FileDateTime& d) {
   return DaysFromCivil(d.year, d.month, d.day) * 86400 + d.hour * 3600 + d.minute * 60 + d.second +
          (d.nanosecond >= 500000000u ? 1 : 0);
@@ -92,7 +101,7 @@ class XlsFixtures : public ::testing::Test {
 TEST_F(XlsFixtures, EveryCellMatchesXlrd) {
   for (const auto& file : files_) {
     SCOPED_TRACE(file.string());
-    RefBook ref = ReadWithXlrd(file);
+    const RefBook& ref = XlrdBook(file);
     XlsOpenResult opened = CXlsWorkbook::OpenFile(file.string());
     if (!ref.error.empty()) {
       EXPECT_FALSE(opened.workbook) << "xlrd: " << ref.error;
@@ -151,7 +160,7 @@ TEST_F(XlsFixtures, NamedRangesMatchXlrd) {
   std::size_t seen = 0;
   for (const auto& file : files_) {
     SCOPED_TRACE(file.string());
-    RefBook ref = ReadWithXlrd(file);
+    const RefBook& ref = XlrdBook(file);
     if (!ref.error.empty()) continue;
     XlsOpenResult opened = CXlsWorkbook::OpenFile(file.string());
     ASSERT_TRUE(opened.workbook) << opened.error;
@@ -178,7 +187,7 @@ TEST_F(XlsFixtures, NamedRangesMatchXlrd) {
 TEST_F(XlsFixtures, TablesHoldTheSheetCellsInTheirColumnTypes) {
   for (const auto& file : files_) {
     SCOPED_TRACE(file.string());
-    RefBook ref = ReadWithXlrd(file);
+    const RefBook& ref = XlrdBook(file);
     if (!ref.error.empty()) continue;
     XlsOpenResult opened = CXlsWorkbook::OpenFile(file.string());
     ASSERT_TRUE(opened.workbook) << opened.error;
