@@ -19,6 +19,15 @@ void PutUInt32BE(void* destination, uint32_t value) {
   p[3] = static_cast<unsigned char>(value);
 }
 
+void AppendUInt16BE(std::vector<uint8_t>& bytes, uint16_t value) {
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+  bytes.push_back(static_cast<uint8_t>(value));
+}
+
+void AppendUInt32BE(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
 uint16_t GetUInt16BE(const void* source) {
   const auto* p = static_cast<const unsigned char*>(source);
   return static_cast<uint16_t>((p[0] << 8) | p[1]);

@@ -2,12 +2,16 @@
 // Every multi-byte number in a handheld file is big-endian; the one exception
 // is the seconds field of a timestamp, which is little-endian.
 #include <cstdint>
+#include <vector>
 
 namespace tavrin {
 
 // Stores a value big-endian at destination (2 or 4 bytes).
 void PutUInt16BE(void* destination, uint16_t value);
 void PutUInt32BE(void* destination, uint32_t value);
+// Appends a value big-endian to the end of bytes.
+void AppendUInt16BE(std::vector<uint8_t>& bytes, uint16_t value);
+void AppendUInt32BE(std::vector<uint8_t>& bytes, uint32_t value);
 // Reads a big-endian value at source.
 uint16_t GetUInt16BE(const void* source);
 uint32_t GetUInt32BE(const void* source);

@@ -26,18 +26,6 @@ void AppendBytes(std::vector<uint8_t>& record, const void* bytes, size_t count) 
   record.insert(record.end(), p, p + count);
 }
 
-void AppendUInt16BE(std::vector<uint8_t>& record, uint16_t value) {
-  uint8_t bytes[2];
-  PutUInt16BE(bytes, value);
-  AppendBytes(record, bytes, 2);
-}
-
-void AppendUInt32BE(std::vector<uint8_t>& record, uint32_t value) {
-  uint8_t bytes[4];
-  PutUInt32BE(bytes, value);
-  AppendBytes(record, bytes, 4);
-}
-
 }  // namespace
 
 void AppendRecordText(std::vector<uint8_t>& record, const char* text, size_t length) {

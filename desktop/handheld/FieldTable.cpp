@@ -15,11 +15,6 @@ const char* kTooLargeText =
     "The columns of this table cannot be described in a handheld database: their names and descriptions take "
     "more than 65,535 bytes.";
 
-void Append16(std::vector<uint8_t>& block, uint16_t value) {
-  block.push_back(static_cast<uint8_t>(value >> 8));
-  block.push_back(static_cast<uint8_t>(value));
-}
-
 bool BuildDescriptorForm(CTableReader& reader, uint8_t edition, std::vector<uint8_t>& block) {
   const int16_t columns = std::max<int16_t>(reader.GetColumnCount(), 0);
   block.assign(2 + 2 * static_cast<size_t>(columns), 0);
@@ -31,9 +26,9 @@ bool BuildDescriptorForm(CTableReader& reader, uint8_t edition, std::vector<uint
     if (block.size() > kMaxBlockLength) return false;
     PutUInt16BE(block.data() + 2 + 2 * size_t{supported}, static_cast<uint16_t>(block.size()));
     const std::string name = Utf8ToCp1252(reader.GetColumnName(column));
-    Append16(block, FieldCodeForValueClass(valueClass, edition));
-    Append16(block, static_cast<uint16_t>(reader.GetColumnSize(column)));
-    Append16(block, static_cast<uint16_t>(reader.GetColumnDecimals(column)));
+    AppendUInt16BE(block, FieldCodeForValueClass(valueClass, edition));
+    AppendUInt16BE(block, static_cast<uint16_t>(reader.GetColumnSize(column)));
+    AppendUInt16BE(block, static_cast<uint16_t>(reader.GetColumnDecimals(column)));
     // A name never carries a zero byte: it would end the name early.
     for (char c : name) block.push_back(c == '\0' ? ' ' : static_cast<uint8_t>(c));
     block.push_back(0);

@@ -11,8 +11,7 @@ namespace {
 constexpr size_t kMaxBlockLength = 65535;
 
 void AppendText(std::vector<uint8_t>& block, const std::string& text) {
-  block.push_back(static_cast<uint8_t>(text.size() >> 8));
-  block.push_back(static_cast<uint8_t>(text.size()));
+  AppendUInt16BE(block, static_cast<uint16_t>(text.size()));
   block.insert(block.end(), text.begin(), text.end());
 }
 
@@ -29,8 +28,7 @@ bool BuildSourceBlock(const SourceInformation& source, std::vector<uint8_t>& blo
   }
   AppendText(block, sourceText);
   AppendText(block, tableName);
-  block.push_back(static_cast<uint8_t>(source.kind >> 8));
-  block.push_back(static_cast<uint8_t>(source.kind));
+  AppendUInt16BE(block, source.kind);
   return true;
 }
 

@@ -18,6 +18,10 @@ TEST(ByteOrder, IntegersAreStoredMostSignificantByteFirst) {
   EXPECT_EQ(b[3], 0xD4);
   EXPECT_EQ(GetUInt32BE(b), 0xA1B2C3D4u);
   EXPECT_EQ(SwapUInt16BE(SwapUInt16BE(0xBEEF)), 0xBEEF);
+  std::vector<uint8_t> appended = {0x01};
+  AppendUInt16BE(appended, 0x1234);
+  AppendUInt32BE(appended, 0xA1B2C3D4u);
+  EXPECT_EQ(appended, (std::vector<uint8_t>{0x01, 0x12, 0x34, 0xA1, 0xB2, 0xC3, 0xD4}));
 }
 
 TEST(ByteOrder, FloatingPointValuesRoundTripBigEndian) {
