@@ -1,10 +1,6 @@
-#include <unistd.h>
-
-#include <algorithm>
 #include <cctype>
 #include <iostream>
 
-#include "desktop/app/core/Edition.h"
 #include "desktop/app/core/ResourceStrings.h"
 #include "desktop/db/AppContext.h"
 #include "desktop/db/ConnectText.h"
@@ -13,6 +9,7 @@
 #include "desktop/db/QueryComposition.h"
 #include "desktop/handheld/GenerateDatabase.h"
 #include "tools/tavrin-cli/Commands.h"
+#include "tools/tavrin-cli/ExportShared.h"
 
 namespace tavrin::cli {
 namespace {
@@ -20,22 +17,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: tavrin-cli export SOURCE (--table NAME | --sql QUERY) -o FILE.pdb [--name NAME] [--edition 0-4]\n"
     "                         [--user USER] [--password-stdin]\n"
-    "SOURCE is a .mdb, .xls, .dbf, .txt or .csv file, or dsn:NAME for a named data source.\n";
-
-// Exports of this many rows or more report their progress on stderr.
-constexpr int32_t kProgressFromRows = 10000;
-constexpr size_t kMaxNameLength = 31;
-
-// The working folder of a command-line run is the folder tavrin-cli stands
-// in (the stage folder, beside the edition library and Resources.rs).
-std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-  const std::string self(path, static_cast<size_t>(length));
-  const size_t slash = self.rfind('/');
-  return slash == std::string::npos || slash == 0 ? std::string("/") : self.substr(0, slash);
-}
+    "       tavrin-cli export FILE.xls --automation --table SHEET -o FILE.pdb [--name NAME] [--edition 0-4]\n"
+    "SOURCE is a .mdb, .xls, .dbf, .txt or .csv file, or dsn:NAME for a named data source.\n"
+    "--automation reads the sheet through the spreadsheet application, as it displays it; the\n"
+    "office plugin is taken from beside tavrin-cli, or from $TAVRIN_OFFICE_PLUGIN (a file or folder).\n";
 
 std::string Extension(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -54,43 +39,41 @@ bool BeginsWithSelect(const std::string& query) {
   return squeezed.rfind("SELECT", 0) == 0;
 }
 
-// A message text: one line per line of the text, for a terminal.
-std::string Report(const std::string& text) {
-  if (text.empty()) return text;
-  return text.back() == '\n' ? text : text + "\n";
-}
-
 }  // namespace
 
 int RunExport(const Arguments& arguments, CommandIo& io) {
   ParsedArguments parsed;
   std::string error;
   OptionSpec spec;
-  spec.flags = {"--password-stdin"};
+  spec.flags = {"--password-stdin", "--automation"};
   spec.valued = {"--table", "--sql", "--output", "--name", "--edition", "--user"};
   spec.shortNames = {{"-o", "--output"}};
-  if (!parsed.Parse(arguments, spec, error) || parsed.Positional().size() != 1 || !parsed.Has("--output") ||
-      (!parsed.Has("--table") && !parsed.Has("--sql"))) {
+  if (!parsed.Parse(arguments, spec, error) || parsed.Positional().size() != 1 || !parsed.Has("--output")) {
     io.err += (error.empty() ? std::string() : error + "\n") + kUsage;
+    return 2;
+  }
+  if (parsed.Has("--automation")) {
+    // A sheet is read whole: there is no query, and a workbook asks for no login.
+    if (parsed.Has("--sql") || parsed.Has("--user") || parsed.Has("--password-stdin")) {
+      io.err += "option --automation takes a sheet (--table), not --sql, --user or --password-stdin\n" +
+                std::string(kUsage);
+      return 2;
+    }
+    if (!parsed.Has("--table")) {
+      io.err += "option --automation needs --table SHEET\n" + std::string(kUsage);
+      return 2;
+    }
+    return RunAutomationExport(parsed, io, kUsage);
+  }
+  if (!parsed.Has("--table") && !parsed.Has("--sql")) {
+    io.err += kUsage;
     return 2;
   }
   const std::string workingFolder = ProgramFolder();
   auto res = [&](uint16_t id) { return LoadResourceString(workingFolder, id, true); };
 
   CAppContext context;
-  context.workingFolder = workingFolder;
-  context.loadString = [workingFolder](uint16_t id, bool unescape) {
-    return LoadResourceString(workingFolder, id, unescape);
-  };
-  if (const auto edition = parsed.Value("--edition")) {
-    if (edition->size() != 1 || (*edition)[0] < '0' || (*edition)[0] > '4') {
-      io.err += "option --edition takes a number from 0 to 4\n" + std::string(kUsage);
-      return 2;
-    }
-    context.edition = static_cast<uint8_t>((*edition)[0] - '0');
-  } else {
-    context.edition = ReadEdition(workingFolder);
-  }
+  if (!MakeExportContext(parsed, workingFolder, kUsage, context, io)) return 2;
 
   // The source: a named data source, or a file whose extension picks the
   // kind exactly as Browse does (folder sources are opened by their folder).
@@ -127,7 +110,7 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
   // The query: --table alone is what ticking that table gives; --sql is
   // taken as typed, and a --table beside it only names the table.
   const auto table = parsed.Value("--table");
-  if (table) context.currentTableName = table->substr(0, kMaxNameLength);
+  if (table) context.currentTableName = table->substr(0, kMaxDatabaseNameLength);
   std::string query;
   if (const auto sql = parsed.Value("--sql")) {
     query = *sql;
@@ -145,12 +128,8 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
     return 1;
   }
 
-  std::string name = parsed.Value("--name").value_or(context.currentTableName);
-  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
-  if (name.empty()) {
-    io.err += Report(res(1009));
-    return 1;
-  }
+  const std::optional<std::string> name = ExportDatabaseName(parsed, context, io);
+  if (!name) return 1;
 
   COdbcTableReader reader(context);
   if (!reader.Open(connection.GetConnectionHandle(), query)) {
@@ -162,30 +141,10 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
   generationSource.sourceText = connection.GetConnectText();
   generationSource.isFoxProDataSource =
       fileType == kSourceNamedDataSource && COdbcConnection::IsFoxProDataSource(connection.GetConnectText());
-  GenerationHooks hooks;
-  hooks.showMessage = [&io](const std::string& text) { io.err += Report(text); };
-  int32_t lastTenth = -1;
-  if (reader.GetRowCount() >= kProgressFromRows) {
-    hooks.progress = [&lastTenth](int32_t written, int32_t total) {
-      const int32_t tenth = total > 0 ? static_cast<int32_t>(int64_t{written} * 10 / total) : 10;
-      if (tenth == lastTenth) return;
-      lastTenth = tenth;
-      // Written at once (not collected in io) so that a long export shows it.
-      std::cerr << "exported " << written << " of " << total << " rows\n" << std::flush;
-    };
-  }
-  const std::string output = parsed.Value("--output").value_or("");
-  GenerationReport report;
-  const bool written = GenerateDatabase(reader, output, name, context, generationSource, hooks, report);
+  const int code = WriteTableDatabase(reader, parsed, *name, context, generationSource, io);
   reader.Close();
   connection.Disconnect();
-  if (!written) {
-    io.err += Report(report.errorText);
-    return 1;
-  }
-  io.out += "wrote " + output + ": " + std::to_string(report.recordCount) + " records, " +
-            std::to_string(report.fieldCount) + " fields, source kind " + std::to_string(report.sourceKind) + "\n";
-  return 0;
+  return code;
 }
 
 }  // namespace tavrin::cli

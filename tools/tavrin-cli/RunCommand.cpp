@@ -21,7 +21,9 @@ int RunCommand(const Arguments& arguments, CommandIo& io) {
       "  show FILE [--transfer]  fields, source and rows (CSV) of a table database\n"
       "  export SOURCE (--table NAME | --sql QUERY) -o FILE.pdb [--name NAME] [--edition 0-4]\n"
       "         [--user USER] [--password-stdin]\n"
-      "                          a desktop table as a handheld table database\n"
+      "  export FILE.xls --automation --table SHEET -o FILE.pdb [--name NAME] [--edition 0-4]\n"
+      "                          a desktop table as a handheld table database (a sheet\n"
+      "                          read through the spreadsheet application with --automation)\n"
       "  restore BACKUP.pdb [--user USER] [--password-stdin]\n"
       "                          a backup copy written back into its desktop table\n";
   if (arguments.empty()) {
