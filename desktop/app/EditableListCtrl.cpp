@@ -13,7 +13,6 @@
 namespace tavrin {
 
 namespace {
-QString Res(uint16_t id) { return QString::fromStdString(TheApp().LoadResourceString(id, false)); }
 constexpr int kComboDropHeight = 100;
 }  // namespace
 
@@ -247,9 +246,9 @@ QStringList CEditableListCtrl::ChoicesOfColumn(int column) const {
   QStringList entries;
   if (column == 0) {
     if (orderMode_)
-      entries << Res(1036) << Res(1037);
+      entries << ResourceText(1036) << ResourceText(1037);
     else
-      entries << Res(1038) << Res(1039);
+      entries << ResourceText(1038) << ResourceText(1039);
   } else if (column == 1) {
     if (fieldNames_)
       for (const std::string& name : *fieldNames_) entries << QString::fromStdString(name);

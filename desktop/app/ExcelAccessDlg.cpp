@@ -8,31 +8,24 @@
 
 namespace tavrin {
 
-namespace {
-QString Res(uint16_t id) { return QString::fromStdString(TheApp().LoadResourceString(id, false)); }
-}  // namespace
-
 CExcelAccessDlg::CExcelAccessDlg(QWidget* parent) : QDialog(parent) {
   setModal(true);
   const QFont font = TemplateFont();
   setFont(font);
   const CDialogUnits units(font);
   setFixedSize(units.Size(180, 63));
-  setWindowTitle(Res(701));
-  QPalette p = palette();
-  p.setColor(QPalette::Window, TheApp().ctlBrush);
-  setPalette(p);
-  setAutoFillBackground(true);
+  setWindowTitle(ResourceText(701));
+  UseDialogBackground(*this);
 
-  odbc_ = new QRadioButton(Res(702), this);
+  odbc_ = new QRadioButton(ResourceText(702), this);
   odbc_->setGeometry(units.Rect(14, 10, 160, 10));
-  automation_ = new QRadioButton(Res(703), this);
+  automation_ = new QRadioButton(ResourceText(703), this);
   automation_->setGeometry(units.Rect(14, 24, 160, 10));
   (choice == 0 ? odbc_ : automation_)->setChecked(true);
-  auto* ok = new QPushButton(Res(10), this);
+  auto* ok = new QPushButton(ResourceText(10), this);
   ok->setGeometry(units.Rect(36, 42, 50, 14));
   ok->setDefault(true);
-  auto* cancel = new QPushButton(Res(11), this);
+  auto* cancel = new QPushButton(ResourceText(11), this);
   cancel->setGeometry(units.Rect(94, 42, 50, 14));
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -12,7 +12,6 @@
 namespace tavrin {
 
 namespace {
-QString Res(uint16_t id) { return QString::fromStdString(TheApp().LoadResourceString(id, false)); }
 
 QString ConjunctionText(uint8_t code) {
   return code == 0 ? QStringLiteral("AND") : code == 1 ? QStringLiteral("OR") : QString();
@@ -36,10 +35,7 @@ CFilterDlg::CFilterDlg(Mode mode, const std::vector<std::string>& fieldNames, st
   setFont(font);
   const CDialogUnits units(font);
   setFixedSize(units.Size(300, 170));
-  QPalette p = palette();
-  p.setColor(QPalette::Window, TheApp().ctlBrush);
-  setPalette(p);
-  setAutoFillBackground(true);
+  UseDialogBackground(*this);
 
   list_ = new CEditableListCtrl(this);
   list_->setObjectName(QStringLiteral("filterList"));
@@ -47,12 +43,12 @@ CFilterDlg::CFilterDlg(Mode mode, const std::vector<std::string>& fieldNames, st
   list_->SetUpList();
   list_->SetOrderMode(mode_ == Mode::SortKeys);
   list_->SetFieldNames(&fieldNames_);
-  add_ = new QPushButton(Res(406), this);
+  add_ = new QPushButton(ResourceText(406), this);
   add_->setGeometry(units.Rect(7, 149, 50, 14));
-  ok_ = new QPushButton(Res(10), this);
+  ok_ = new QPushButton(ResourceText(10), this);
   ok_->setGeometry(units.Rect(187, 149, 50, 14));
   ok_->setAutoDefault(false);
-  auto* cancel = new QPushButton(Res(11), this);
+  auto* cancel = new QPushButton(ResourceText(11), this);
   cancel->setGeometry(units.Rect(243, 149, 50, 14));
   cancel->setAutoDefault(false);
   add_->setAutoDefault(false);
@@ -69,13 +65,13 @@ CFilterDlg::CFilterDlg(Mode mode, const std::vector<std::string>& fieldNames, st
   });
 
   if (mode_ == Mode::Conditions) {
-    setWindowTitle(Res(401));
-    list_->setHeaderLabels({Res(402), Res(403), Res(404), Res(405)});
+    setWindowTitle(ResourceText(401));
+    list_->setHeaderLabels({ResourceText(402), ResourceText(403), ResourceText(404), ResourceText(405)});
     const int widths[] = {70, 120, 50, 200};
     for (int c = 0; c < 4; ++c) list_->header()->resizeSection(c, widths[c]);
   } else {
-    setWindowTitle(Res(407));
-    list_->setHeaderLabels({Res(408), Res(403)});
+    setWindowTitle(ResourceText(407));
+    list_->setHeaderLabels({ResourceText(408), ResourceText(403)});
     list_->header()->resizeSection(0, 90);
     list_->header()->resizeSection(1, 120);
   }
@@ -90,7 +86,7 @@ CFilterDlg::CFilterDlg(Mode mode, const std::vector<std::string>& fieldNames, st
 QStringList CFilterDlg::RowTexts(uint32_t value, const std::string& valueText, bool firstRow) const {
   const uint16_t field = RowField(value);
   const QString fieldName = field < fieldNames_.size() ? QString::fromStdString(fieldNames_[field]) : QString();
-  if (mode_ == Mode::SortKeys) return {RowFirstChoice(value) != 0 ? Res(1036) : Res(1037), fieldName};
+  if (mode_ == Mode::SortKeys) return {RowFirstChoice(value) != 0 ? ResourceText(1036) : ResourceText(1037), fieldName};
   const uint8_t comparison = RowComparison(value);
   const QString comparisonText = comparison < ComparisonTexts().size() ? ComparisonTexts()[comparison] : QString();
   return {firstRow ? QString() : ConjunctionText(RowFirstChoice(value)), fieldName, comparisonText,

@@ -9,21 +9,14 @@
 
 namespace tavrin {
 
-namespace {
-QString Res(uint16_t id) { return QString::fromStdString(TheApp().LoadResourceString(id, false)); }
-}  // namespace
-
 CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent) {
   setModal(true);
   const QFont font = TemplateFont();
   setFont(font);
   const CDialogUnits units(font);
   setFixedSize(units.Size(163, 65));
-  setWindowTitle(Res(601));
-  QPalette p = palette();
-  p.setColor(QPalette::Window, TheApp().ctlBrush);
-  setPalette(p);
-  setAutoFillBackground(true);
+  setWindowTitle(ResourceText(601));
+  UseDialogBackground(*this);
 
   userEdit_ = new QLineEdit(this);
   userEdit_->setObjectName(QStringLiteral("userName"));
@@ -32,14 +25,14 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent) {
   passwordEdit_->setObjectName(QStringLiteral("password"));
   passwordEdit_->setEchoMode(QLineEdit::Password);
   passwordEdit_->setGeometry(units.Rect(69, 26, 84, 14));
-  auto* userLabel = new QLabel(Res(602), this);
+  auto* userLabel = new QLabel(ResourceText(602), this);
   userLabel->setGeometry(units.Rect(12, 11, 41, 8));
-  auto* passwordLabel = new QLabel(Res(603), this);
+  auto* passwordLabel = new QLabel(ResourceText(603), this);
   passwordLabel->setGeometry(units.Rect(12, 29, 41, 8));
-  ok_ = new QPushButton(Res(10), this);
+  ok_ = new QPushButton(ResourceText(10), this);
   ok_->setGeometry(units.Rect(12, 48, 50, 14));
   ok_->setDefault(true);
-  auto* cancel = new QPushButton(Res(11), this);
+  auto* cancel = new QPushButton(ResourceText(11), this);
   cancel->setGeometry(units.Rect(69, 48, 50, 14));
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

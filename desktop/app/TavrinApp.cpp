@@ -1,9 +1,11 @@
 #include "desktop/app/TavrinApp.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 #include <sqlext.h>
 
 #include "desktop/app/Automation.h"
@@ -22,6 +24,15 @@ CTavrinApp* theApp = nullptr;
 }
 
 CTavrinApp& TheApp() { return *theApp; }
+
+QString ResourceText(uint16_t id) { return QString::fromStdString(TheApp().LoadResourceString(id, false)); }
+
+void UseDialogBackground(QWidget& widget) {
+  QPalette p = widget.palette();
+  p.setColor(QPalette::Window, TheApp().ctlBrush);
+  widget.setPalette(p);
+  widget.setAutoFillBackground(true);
+}
 
 CTavrinApp::CTavrinApp() {
   theApp = this;

@@ -4,6 +4,7 @@
 // through TheApp().
 #include <QColor>
 #include <QFont>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "desktop/db/workbook/ExcelWorkbook.h"
 #include "desktop/device/DeviceConnection.h"
 #include "desktop/handheld/GenerateDatabase.h"
+
+class QWidget;
 
 namespace tavrin {
 
@@ -98,5 +101,10 @@ class CTavrinApp {
 
 // The running application object.
 CTavrinApp& TheApp();
+
+// A text of the string table as the dialogs show it (not unescaped).
+QString ResourceText(uint16_t id);
+// Fills a dialog or window area with the program's background (ctlBrush).
+void UseDialogBackground(QWidget& widget);
 
 }  // namespace tavrin

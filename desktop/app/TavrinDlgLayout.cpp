@@ -140,10 +140,7 @@ CTavrinDlg::CTavrinDlg(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(AppIcon());
   client_ = new CClientArea(this);
   setCentralWidget(client_);
-  QPalette p = client_->palette();
-  p.setColor(QPalette::Window, TheApp().ctlBrush);
-  client_->setPalette(p);
-  client_->setAutoFillBackground(true);
+  UseDialogBackground(*client_);
   runDialog = [](QDialog& dialog) { return dialog.exec(); };
   openDocument = [](const std::string& path) {
     std::string error;

@@ -20,10 +20,7 @@ CWaitBox::CWaitBox(QWidget* owner, bool showProgress)
   // row below the text.
   const int height = showProgress ? 44 : 31;
   setFixedSize(units.Size(134, height));
-  QPalette p = palette();
-  p.setColor(QPalette::Window, TheApp().ctlBrush);
-  setPalette(p);
-  setAutoFillBackground(true);
+  UseDialogBackground(*this);
   setStyleSheet(QStringLiteral("CWaitBox { border: 1px solid #404040; }"));
 
   text_ = new QLabel(QStringLiteral("Please wait..."), this);
