@@ -75,6 +75,10 @@ TEST(MdbValues, TextsAndIdsBecomeUtf8) {
   EXPECT_EQ(Jet4TextToUtf8(std::string("\x3D\xD8\x00\xDE", 4)), "\xF0\x9F\x98\x80");  // a surrogate pair
   EXPECT_EQ(Jet3TextToUtf8("caf\xE9", 1252), "café");
   EXPECT_EQ(Jet3TextToUtf8("\xB1\xE0\xC2\xEB", 936), "编码");
+  // A character cut off by the end becomes U+FFFD and leaves nothing over for the next text.
+  EXPECT_EQ(Jet3TextToUtf8("a\xB1", 936), "a\xEF\xBF\xBD");
+  EXPECT_EQ(Jet3TextToUtf8("\xB1\xE0\xC2\xEB", 936), "编码");
+  EXPECT_EQ(Jet3TextToUtf8("\x82\xA0", 932), "あ");
   const unsigned char guid[16] = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE,
                                   0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
   EXPECT_EQ(AccessGuidText(guid), "{12345678-9ABC-DEF0-0123-456789ABCDEF}");
