@@ -30,22 +30,28 @@ std::string ReadSmallFile(const std::string& path) {
   return file ? std::string(file->Data()) : std::string();
 }
 
-// The memo file beside a table (stem.fpt or stem.dbt, any letter case);
-// empty when there is none. Looked up when the table is opened, since a
-// write may have created one after the folder was listed.
+// The memo file beside a table: stem.fpt, else stem.dbt, in any letter case
+// (the first name in sorted order when several differ only in case); empty
+// when there is none. Looked up whenever the table is opened or written,
+// since a write may have created one after the folder was listed.
 std::string FindMemoFile(const std::string& dbfPath) {
   std::string folder = dbfPath.substr(0, dbfPath.rfind('/') + 1);
   std::string stem = AsciiLower(dbfPath.substr(folder.size(), dbfPath.size() - folder.size() - 4));
-  std::string found;
+  std::string fpt, dbt;
+  auto keepFirst = [](std::string& slot, const std::string& name) {
+    if (slot.empty() || name < slot) slot = name;
+  };
   if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
     while (dirent* e = readdir(dir)) {
       std::string name = e->d_name;
       std::string lower = AsciiLower(name);
-      if (lower == stem + ".fpt" || (lower == stem + ".dbt" && found.empty())) found = folder + name;
+      if (lower == stem + ".fpt") keepFirst(fpt, name);
+      else if (lower == stem + ".dbt") keepFirst(dbt, name);
     }
     closedir(dir);
   }
-  return found;
+  const std::string& found = fpt.empty() ? dbt : fpt;
+  return found.empty() ? std::string() : folder + found;
 }
 
 // A source that keeps the mapped files of its table alive.
@@ -76,12 +82,6 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
   provider->dbase_ = dbase;
   provider->text_ = text;
   std::string base = folder.back() == '/' ? folder : folder + "/";
-  // Memo files by lower-case stem, to match them case-insensitively.
-  std::vector<std::pair<std::string, std::string>> memos;
-  for (const auto& n : names) {
-    std::string ext = Extension(n);
-    if (ext == "fpt" || ext == "dbt") memos.emplace_back(AsciiLower(n.substr(0, n.size() - 4)) + "." + ext, n);
-  }
   std::set<std::string> seen;
   for (const auto& n : names) {
     std::string ext = Extension(n);
@@ -89,10 +89,6 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
     if (dbase && ext == "dbf" && n.size() > 4) {
       t.name = n.substr(0, n.size() - 4);
       t.writable = true;
-      std::string stem = AsciiLower(t.name);
-      for (const char* memoExt : {"fpt", "dbt"})
-        for (const auto& m : memos)
-          if (t.memoPath.empty() && m.first == stem + "." + memoExt) t.memoPath = base + m.second;
     } else if (text && (ext == "txt" || ext == "csv")) {
       t.name = n;
     } else {
@@ -113,7 +109,7 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
     files->dbf = file;
     std::string_view memoData;
     MemoKind kind = MemoKind::None;
-    std::string memoPath = table.memoPath.empty() ? FindMemoFile(table.path) : table.memoPath;
+    std::string memoPath = FindMemoFile(table.path);
     if (!memoPath.empty()) {
       std::string memoError;
       files->memo = CMappedFile::Open(memoPath, memoError);
@@ -150,7 +146,7 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
 
 std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error) {
   if (!table.writable) return CTableProvider::PrepareWrite(table, rows, error);
-  return PrepareDbfWrite(table.path, table.memoPath.empty() ? FindMemoFile(table.path) : table.memoPath, rows, error);
+  return PrepareDbfWrite(table.path, FindMemoFile(table.path), rows, error);
 }
 
 }  // namespace tavrin

@@ -17,7 +17,6 @@ struct TableEntry {
   std::string tableType = "TABLE";  // as SQLTables reports it: TABLE, SYSTEM TABLE, VIEW
   bool writable = false;
   std::string path;                 // the file behind the table
-  std::string memoPath;             // dBase memo file, if any
 };
 
 // A table written to temporary files, waiting to replace the table's files.
