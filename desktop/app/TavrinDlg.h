@@ -7,6 +7,8 @@
 //   TavrinDlgQuery.cpp   field list, filter and order, preview, grid sort
 //   TavrinDlgSave.cpp    Save As and Send
 //   TavrinDlgDevice.cpp  the device controls and the "Please wait..." box
+//   TavrinDlgDirection.cpp  the two directions, the direction's part of the
+//                        device list, the File popup and Restore
 #include <QMainWindow>
 #include <QTimer>
 #include <QTreeWidget>
@@ -15,10 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "desktop/app/TavrinApp.h"
+#include "desktop/app/restore/AppRestoreHost.h"
+#include "desktop/app/restore/HandheldMode.h"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -130,6 +137,11 @@ class CTavrinDlg : public QMainWindow {
   void OnGridHeaderClicked(int gridColumn);
   void OnSaveAs();
   void OnSend();
+  // The direction radios (1047 desktop to handheld, 1048 handheld to
+  // desktop) and the Restore command (32776, File popup "Restore...").
+  void OnToHandheld();
+  void OnToDesktop();
+  void OnRestore();
   // The device box, Refresh, the Palm user box, the device-folder button,
   // the storage-folder poll (timer 5003) and the device editions' Send.
   CDeviceControls* Devices() const { return devices_; }
@@ -179,6 +191,7 @@ class CTavrinDlg : public QMainWindow {
   void CreateControls();
   void CreateDeviceControls();
   void BuildMenu();
+  QMenu* BuildFileMenu();
   void SetUpEdition();
   void Register(int id, QWidget* widget);
   std::string Res(uint16_t id, bool unescape = false) const;
@@ -200,6 +213,17 @@ class CTavrinDlg : public QMainWindow {
   void RunFilterDialog(bool orderMode);
   // Save and send.
   bool Generate(const std::string& path, const std::string& name);
+  // Directions.
+  DirectionControls ControlsOfDirection() const;
+  // Closes the source and empties the lists, the source selection, the
+  // query and the name.
+  void ResetSource();
+  // The main window's part of the Restore dialog's opening.
+  void ClearForRestore();
+  void LayoutDirectionRow(int X0, int X1, int L60, int L59);
+  void OnRefreshDevices();
+  void OnDeviceChosenForDirection();
+  void FillSourceListWithDataSources();
 
   CClientArea* client_ = nullptr;
   std::map<int, QWidget*> controls_;
@@ -234,7 +258,8 @@ class CTavrinDlg : public QMainWindow {
   std::vector<uint32_t> orderEntries_;
   std::vector<std::string> selectedFields_;
   int lastClickedRow_ = -1;
-  uint32_t direction_ = 2;
+  uint32_t direction_ = kDesktopToHandheld;
+  CAppRestoreHost restoreHost_{TheApp()};
 
   QTimer timer5001_;
   QTimer timer5002_;

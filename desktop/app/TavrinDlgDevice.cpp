@@ -16,8 +16,12 @@ void CTavrinDlg::CreateDeviceControls() {
   devices_ = new CDeviceControls(
       app.devices, app.deviceConnection,
       [](uint16_t id, bool unescape) { return TheApp().LoadResourceString(id, unescape); }, this);
-  devices_->Attach(deviceCombo_, ControlAs<QPushButton>(kIdRefresh), userCombo_,
-                   ControlAs<QPushButton>(kIdDeviceFolder));
+  // Refresh and the device choice also refill the source list in the
+  // handheld-to-desktop direction, so the window runs Refresh itself and
+  // follows the device box after the device controls have seen the choice.
+  devices_->Attach(deviceCombo_, nullptr, userCombo_, ControlAs<QPushButton>(kIdDeviceFolder));
+  connect(ControlAs<QPushButton>(kIdRefresh), &QPushButton::clicked, this, &CTavrinDlg::OnRefreshDevices);
+  connect(deviceCombo_, &QComboBox::activated, this, &CTavrinDlg::OnDeviceChosenForDirection);
   // Refresh shows the text-only wait box while the list is rebuilt.
   auto wait = std::make_shared<std::unique_ptr<CWaitBox>>();
   devices_->beginWait = [this, wait] {

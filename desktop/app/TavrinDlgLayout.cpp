@@ -254,6 +254,8 @@ void CTavrinDlg::CreateControls() {
   connect(ControlAs<QPushButton>(kIdPreview), &QPushButton::clicked, this, &CTavrinDlg::Preview);
   connect(saveAs_, &QPushButton::clicked, this, &CTavrinDlg::OnSaveAs);
   connect(send_, &QPushButton::clicked, this, &CTavrinDlg::OnSend);
+  connect(ControlAs<QRadioButton>(kIdToHandheld), &QRadioButton::clicked, this, &CTavrinDlg::OnToHandheld);
+  connect(ControlAs<QRadioButton>(kIdToDesktop), &QRadioButton::clicked, this, &CTavrinDlg::OnToDesktop);
   connect(helpLink3_, &CHoverLink::clicked, this, [this] { ShowHelpTip(0); });
   connect(helpLink1_, &CHoverLink::clicked, this, [this] { ShowHelpTip(1); });
   connect(helpLink2_, &CHoverLink::clicked, this, [this] { ShowHelpTip(RightHelpKind()); });
@@ -261,7 +263,9 @@ void CTavrinDlg::CreateControls() {
 }
 
 void CTavrinDlg::BuildMenu() {
-  // Help and About sit in the one popup of the menu bar.
+  // The File popup (Save As, Restore) where the edition has items for it,
+  // then the popup of Help and About.
+  if (QMenu* file = BuildFileMenu()) menuBar()->addMenu(file);
   QMenu* help = menuBar()->addMenu(QString::fromStdString(Res(111)));
   QAction* guide = help->addAction(QString::fromStdString(Res(112)));
   QAction* about = help->addAction(QString::fromStdString(Res(113)));
@@ -351,17 +355,13 @@ void CTavrinDlg::LayoutControls(int cx, int cy) {
   const int X1 = c + L60 + 10;
   QWidget* c1016 = Control(kIdSourceCaption);
   MoveTo(c1016, X0, c1016->y(), X0 + L60 + 20, Bottom(c1016));
-  Control(kIdSyncCaption)->hide();
   MoveTo(deviceCombo_, X1 - 20, 60, X1 + L59, 60 + deviceCombo_->height());
   const int X2 = X1 + L59 + 10;
   MoveTo(Control(kIdRefresh), X2, 58, X2 + BW, 82);
   MoveTo(sourceCombo_, X1 - 20, sourceCombo_->y(), X1 + L59, Bottom(sourceCombo_));
   sourceCombo_->setFocus();
-  Control(kIdToHandheld)->hide();
   MoveTo(browse_, X2, browse_->y(), X2 + BW, Bottom(browse_));
-  QWidget* c1048 = Control(kIdToDesktop);
-  MoveTo(c1048, X1 + 100, c1048->y(), X1 + 230, Bottom(c1048));
-  c1048->hide();
+  LayoutDirectionRow(X0, X1, L60, L59);
   const int R = (H - BH - 192) / 3;
   auto vertical = [](QWidget* w, int top, int bottom) { MoveTo(w, w->x(), top, Right(w), bottom); };
   vertical(tableList_, 172, R + 176);

@@ -45,6 +45,7 @@ TEST(MainWindow, CaptionsMenuAndFirstLayout) {
   EXPECT_EQ(fx.Control<QPushButton>(kIdSaveAs)->text(), "Save As");
   EXPECT_EQ(fx.Control<QLabel>(kIdSourceCaption)->text().toStdString(), app.LoadResourceString(301, false));
   EXPECT_EQ(fx.Control<QLineEdit>(kIdNameEdit)->maxLength(), 31);
+  // The file-only edition has nothing for the File popup: Help alone.
   const QList<QAction*> bar = fx.window->menuBar()->actions();
   ASSERT_EQ(bar.size(), 1);
   EXPECT_EQ(bar[0]->text().toStdString(), app.LoadResourceString(111, false));
@@ -53,8 +54,9 @@ TEST(MainWindow, CaptionsMenuAndFirstLayout) {
   EXPECT_EQ(bar[0]->menu()->actions()[1]->text().toStdString(), app.LoadResourceString(113, false));
 
   ASSERT_TRUE(WaitUntil([&] { return fx.window->ClientArea()->width() >= 1000; }));
+  // The direction row is shown (its place: HandheldModeFlowTest).
   EXPECT_TRUE(fx.Control<QRadioButton>(kIdToHandheld)->isChecked());
-  for (int id : {kIdSyncCaption, kIdToHandheld, kIdToDesktop}) EXPECT_TRUE(fx.Control<QWidget>(id)->isHidden()) << id;
+  for (int id : {kIdSyncCaption, kIdToHandheld, kIdToDesktop}) EXPECT_FALSE(fx.Control<QWidget>(id)->isHidden()) << id;
   const int W = fx.window->ClientArea()->width();
   const int H = fx.window->ClientArea()->height();
   EXPECT_EQ(fx.Control<QWidget>(kIdPreviewGrid)->geometry(), QRect(251, 172, W - 1 - 251, H - 172));

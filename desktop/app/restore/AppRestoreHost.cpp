@@ -31,8 +31,16 @@ bool CAppRestoreHost::FetchContents(const std::string& query, std::string* error
 CTableReader* CAppRestoreHost::GetActiveReader() { return app_.GetActiveReader(); }
 
 void CAppRestoreHost::ReleaseContents() {
-  if (!app_.sourceIsExcel) app_.odbcResultSet.Close();
+  if (app_.sourceIsExcel) {
+    app_.excelSheetReader.Close();
+  } else {
+    app_.odbcResultSet.Close();
+  }
   app_.contentsFetched = 0;
+}
+
+CExcelWorkbook* CAppRestoreHost::Workbook() {
+  return app_.sourceOpen && app_.sourceIsExcel ? &app_.excelApplication : nullptr;
 }
 
 COdbcConnection& CAppRestoreHost::Connection() { return app_.odbcConnection; }

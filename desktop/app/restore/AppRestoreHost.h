@@ -20,9 +20,8 @@ class CAppRestoreHost : public IRestoreHost {
   CTableReader* GetActiveReader() override;
   void ReleaseContents() override;
   COdbcConnection& Connection() override;
-  // The application object holds no workbook of the office yet: a workbook
-  // source cannot be opened there, so there is none to write into.
-  CExcelWorkbook* Workbook() override { return nullptr; }
+  // The application's workbook while a workbook source is open.
+  CExcelWorkbook* Workbook() override;
 
  private:
   CTavrinApp& app_;
