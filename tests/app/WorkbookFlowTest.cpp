@@ -2,7 +2,8 @@
 // behind its plugin), from the main window as a user would: Browse with the
 // access choice, the sheet list, one sheet at a time as the preview, Save As,
 // a sheet that cannot be fetched, and the office ended when another source
-// is opened. Skipped where the office or its plugin is not installed.
+// is opened; a backup of a sheet written back into the application's
+// workbook. Skipped where the office or its plugin is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,6 +16,10 @@
 #include "AppTestSupport.h"
 #include "desktop/app/ExcelAccessDlg.h"
 #include "desktop/app/PreviewGridCtrl.h"
+#include "desktop/app/restore/AppRestoreHost.h"
+#include "desktop/db/ConnectText.h"
+#include "desktop/handheld/GenerateDatabase.h"
+#include "desktop/handheld/RestoreSession.h"
 #include "desktop/handheld/PdbTableFile.h"
 #include "tests/workbook/OfficeTestSupport.h"
 
@@ -123,6 +128,78 @@ TEST(WorkbookFlow, OneSheetAtATimeThroughTheOffice) {
   EXPECT_EQ(fx.app.sourceIsExcel, 0u);
   EXPECT_EQ(fx.app.excelApplication.isOpen, 0u);
   EXPECT_TRUE(WaitUntil([&] { return !ProcessExists(office); }, 10000));
+}
+
+// Every shown text of a sheet of the workbook, row by row, read through the
+// application (read-only).
+std::vector<std::vector<std::string>> SheetTexts(CTavrinApp& app, const std::string& path, const std::string& sheet) {
+  std::vector<std::vector<std::string>> rows;
+  std::string error;
+  if (!app.OpenSource(path, "", "", kSourceExcelWorkbook, error, true) || !app.FetchContents(sheet, &error)) {
+    ADD_FAILURE() << error;
+    return rows;
+  }
+  CTableReader* reader = app.GetActiveReader();
+  for (int32_t row = 0; row < reader->GetRowCount(); ++row) {
+    rows.emplace_back();
+    for (int16_t column = 0; column < reader->GetColumnCount(); ++column)
+      rows.back().push_back(reader->GetValueText(row, column));
+  }
+  app.CloseSource(0);
+  return rows;
+}
+
+// The Restore dialog's view of the application's source: a backup of a
+// sheet, saved by the program, is written back into the workbook that the
+// application reopens for it (writable, so that closing saves it).
+TEST(WorkbookFlow, ABackupIsWrittenBackIntoTheApplicationsWorkbook) {
+  if (!fs::exists(PluginPath()) || !fs::exists(TAVRIN_OFFICE_PROGRAM))
+    GTEST_SKIP() << "the office (" << TAVRIN_OFFICE_PROGRAM << ") or its plugin is not installed";
+  CEnvGuard locale("LC_ALL", "C.UTF-8");
+  const std::string& made = TypedWorkbookXls();
+  ASSERT_FALSE(made.empty()) << "the test workbook could not be made";
+  const std::string book = MakeFolder("restore-book") + "/book.xls";
+  ASSERT_TRUE(CopyWholeFile(made, book));
+  CAppFixture fx(2, "restore-window");
+  CTavrinApp& app = fx.app;
+  app.excelApplication.SetPluginLocation(PluginPath());
+  app.excelApplication.SetStartTimeout(60000);
+
+  const std::vector<std::vector<std::string>> before = SheetTexts(app, book, "Prices");
+  ASSERT_EQ(before.size(), 2u);
+  // The backup, as Save As makes it of the previewed sheet.
+  const std::string backupPath = MakeFolder("restore-backup") + "/Prices.pdb";
+  std::string error;
+  ASSERT_TRUE(app.OpenSource(book, "", "", kSourceExcelWorkbook, error, true)) << error;
+  ASSERT_TRUE(app.FetchContents("Prices", &error)) << error;
+  app.context.currentSql = "Prices";
+  app.context.currentTableName = "Prices";
+  GenerationReport report;
+  ASSERT_TRUE(GenerateDatabase(*app.GetActiveReader(), backupPath, "Prices", app.context, app.GenerationSourceOf(),
+                               GenerationHooks{}, report))
+      << report.errorText;
+  // The sheet changes afterwards.
+  ASSERT_TRUE(app.OpenSource(book, "", "", kSourceExcelWorkbook, error, false)) << error;
+  ASSERT_TRUE(app.FetchContents("Prices", &error));
+  ASSERT_EQ(app.excelSheetReader.WriteBlock({"scribbled"}, 1, 1), 1) << app.excelSheetReader.LastError();
+  app.CloseSource(0);
+  ASSERT_EQ(SheetTexts(app, book, "Prices")[0][0], "scribbled");
+
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(backupPath));
+  const SourceInformation source = backup.ReadSourceBlock().information;
+  CAppRestoreHost host(app);
+  ASSERT_EQ(ReopenBackupSource(host, source, {}), ReopenResult::Opened);
+  EXPECT_EQ(app.sourceIsExcel, 1u);
+  ASSERT_TRUE(host.FetchContents(CurrentContentQuery(host, source), &error)) << error;
+  const RestoreOutcome outcome = RestoreBackupInto(host, backup, source);
+  ASSERT_TRUE(outcome.restored) << outcome.errorText;
+  EXPECT_EQ(outcome.rows, 2);
+  EXPECT_EQ(app.GetActiveReader(), nullptr) << "the sheet's rows were let go before the write";
+  app.CloseSource(0);
+  const std::vector<std::vector<std::string>> after = SheetTexts(app, book, "Prices");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0], before[0]);
 }
 
 }  // namespace
