@@ -16,7 +16,7 @@
 #include "platform/ProgramStart.h"
 #include "platform/Prompt.h"
 #include "platform/Registry.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 namespace tavrin {
 namespace {

@@ -16,7 +16,7 @@
 #include "installer/InstallerApp.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 namespace tavrin {
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/AtomicFile.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 namespace tavrin {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/Prompt.h"
 #include "platform/Registry.h"
 #include "platform/SafeFolders.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 namespace tavrin {
 namespace {

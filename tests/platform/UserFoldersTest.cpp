@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/SafeFolders.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 namespace tavrin {
 namespace {
@@ -30,7 +30,7 @@ class CEnvSetting {
   std::optional<std::string> old_;
 };
 
-TEST(SpecialFolders, FollowHomeAndXdgSettings) {
+TEST(UserFolders, FollowHomeAndXdgSettings) {
   CEnvSetting home("HOME", "/h/user/");
   CEnvSetting config("XDG_CONFIG_HOME", "/c");
   CEnvSetting data("XDG_DATA_HOME", "/d/");
@@ -42,7 +42,7 @@ TEST(SpecialFolders, FollowHomeAndXdgSettings) {
   EXPECT_EQ(DesktopFolder(), "/desk");
 }
 
-TEST(SpecialFolders, DefaultsWhenXdgSettingsAreMissingOrRelative) {
+TEST(UserFolders, DefaultsWhenXdgSettingsAreMissingOrRelative) {
   CEnvSetting home("HOME", "/h/user");
   CEnvSetting config("XDG_CONFIG_HOME", nullptr);
   CEnvSetting data("XDG_DATA_HOME", "relative/share");
@@ -52,7 +52,7 @@ TEST(SpecialFolders, DefaultsWhenXdgSettingsAreMissingOrRelative) {
   EXPECT_EQ(DesktopFolder(), "/h/user/Desktop") << "no user-dirs.dirs under /h/user/.config";
 }
 
-TEST(SpecialFolders, DesktopFromUserDirsFile) {
+TEST(UserFolders, DesktopFromUserDirsFile) {
   const auto folder = std::filesystem::temp_directory_path() / ("tavrin-dirs-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   CEnvSetting home("HOME", "/h/user");
