@@ -79,6 +79,14 @@ int COdbcConnection::Connect(const std::string& dataSourceName, uint8_t newFileT
     return 0;
   }
   if (newFileType != 0) {
+    // The location and the user become values of a semicolon-separated
+    // attribute text: a semicolon in them would end the value and start a
+    // key of the file name's choosing. Such a source cannot be registered.
+    if (location.find_first_of(std::string_view(";\0", 2)) != std::string::npos ||
+        user.find_first_of(std::string_view(";\0", 2)) != std::string::npos) {
+      if (errorText) *errorText = kSemicolonInSourceText;
+      return 0;
+    }
     connectText = MakeFileConnectText(dataSourceName, location, user);
     // When registration fails the connect below fails (or finds a data
     // source of that name that already exists) and reports why.

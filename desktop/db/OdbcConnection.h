@@ -15,6 +15,10 @@ struct CAppContext;
 // Name of the temporary data source the program connects desktop files
 // through.
 inline constexpr const char* kOwnDataSourceName = "TAVRINDSN";
+// Why a file, folder or user name with a semicolon cannot be opened.
+inline constexpr const char* kSemicolonInSourceText =
+    "The file or folder name, or the user name, contains a semicolon (;), which an ODBC data source cannot "
+    "hold.\nRename the file or folder and try again.";
 
 // The driver that reads files of a source kind (1 to 5); empty otherwise.
 std::string DriverNameForFileType(uint8_t fileType);

@@ -153,6 +153,19 @@ TEST_F(FileSourceTest, UserGoesIntoTheConnectTextThePasswordNowhere) {
   EXPECT_EQ(ReadFile(UserOdbcIni()).find("s3cret"), std::string::npos);
 }
 
+TEST_F(FileSourceTest, SemicolonInTheLocationOrUserIsRefusedBeforeAnythingIsRegistered) {
+  const std::string folder = MakeFolder("a;Driver=nothing");
+  WriteText(folder + "/t.csv", "A\n1\n");
+  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, folder, "", "", &error_), 0);
+  EXPECT_NE(error_.find("semicolon"), std::string::npos) << error_;
+  EXPECT_EQ(OwnSection(), "") << "nothing may be registered for such a source";
+  const std::string plain = MakeFolder("plainfolder");
+  WriteText(plain + "/t.csv", "A\n1\n");
+  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, plain, "ann;x=1", "", &error_), 0);
+  EXPECT_EQ(OwnSection(), "");
+  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, plain, "ann", "", &error_), 1) << error_;
+}
+
 TEST_F(FileSourceTest, ConnectingAgainReplacesTheTemporaryDataSource) {
   const std::string csv = MakeFolder("first");
   WriteText(csv + "/t.csv", "A\n1\n");
