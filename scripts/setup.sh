@@ -25,4 +25,4 @@ if [ ! -e /usr/sbin/policy-rc.d ]; then
   "${sudo_cmd[@]}" chmod +x /usr/sbin/policy-rc.d
   trap '"${sudo_cmd[@]}" rm -f /usr/sbin/policy-rc.d' EXIT
 fi
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
