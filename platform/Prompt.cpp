@@ -3,26 +3,6 @@
 namespace tavrin {
 namespace {
 
-class CHeadlessPrompt : public IPrompt {
- public:
-  PromptAnswer ShowMessage(const std::string&, const std::string&, PromptIcon, PromptButtons buttons) override {
-    switch (buttons) {
-      case PromptButtons::Ok: return PromptAnswer::Ok;
-      case PromptButtons::YesNo: return PromptAnswer::No;
-      default: return PromptAnswer::Cancel;
-    }
-  }
-  std::optional<std::string> ChooseOpenFile(const std::string&, const std::vector<FileFilter>&,
-                                            const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> ChooseSaveFile(const std::string&, const std::vector<FileFilter>&,
-                                            const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
-};
-
 CHeadlessPrompt gHeadless;
 IPrompt* gCurrent = nullptr;
 
@@ -38,6 +18,29 @@ PromptAnswer FirstButton(PromptButtons buttons) {
 }
 
 }  // namespace
+
+PromptAnswer CHeadlessPrompt::ShowMessage(const std::string&, const std::string&, PromptIcon,
+                                          PromptButtons buttons) {
+  switch (buttons) {
+    case PromptButtons::Ok: return PromptAnswer::Ok;
+    case PromptButtons::YesNo: return PromptAnswer::No;
+    default: return PromptAnswer::Cancel;
+  }
+}
+
+std::optional<std::string> CHeadlessPrompt::ChooseOpenFile(const std::string&, const std::vector<FileFilter>&,
+                                                           const std::string&) {
+  return std::nullopt;
+}
+
+std::optional<std::string> CHeadlessPrompt::ChooseSaveFile(const std::string&, const std::vector<FileFilter>&,
+                                                           const std::string&) {
+  return std::nullopt;
+}
+
+std::optional<std::string> CHeadlessPrompt::ChooseFolder(const std::string&, const std::string&) {
+  return std::nullopt;
+}
 
 IPrompt& CurrentPrompt() { return gCurrent != nullptr ? *gCurrent : gHeadless; }
 

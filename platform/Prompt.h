@@ -33,6 +33,19 @@ class IPrompt {
   virtual std::optional<std::string> ChooseFolder(const std::string& title, const std::string& initialFolder) = 0;
 };
 
+// A prompt for runs where nobody can answer: it declines every question
+// (Ok for a notice, No for Yes/No, Cancel otherwise) and chooses nothing.
+class CHeadlessPrompt : public IPrompt {
+ public:
+  PromptAnswer ShowMessage(const std::string& text, const std::string& caption, PromptIcon icon,
+                           PromptButtons buttons) override;
+  std::optional<std::string> ChooseOpenFile(const std::string& title, const std::vector<FileFilter>& filters,
+                                            const std::string& initialFolder) override;
+  std::optional<std::string> ChooseSaveFile(const std::string& title, const std::vector<FileFilter>& filters,
+                                            const std::string& suggestedPath) override;
+  std::optional<std::string> ChooseFolder(const std::string& title, const std::string& initialFolder) override;
+};
+
 // The prompt in use. Before anything is installed it is a prompt that answers
 // every question with Cancel/No and chooses nothing (for headless runs).
 IPrompt& CurrentPrompt();

@@ -21,6 +21,24 @@ void SetCursorAttributes(SQLHSTMT statement, bool cursorType) {
   SQLSetStmtAttr(statement, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), SQL_IS_INTEGER);
 }
 
+// What the statement says of one result column (numbered from 1), asked
+// with a 255-byte name buffer.
+struct ColumnDescription {
+  SQLCHAR name[255] = {};
+  SQLSMALLINT sqlType = 0;
+  SQLULEN size = 0;
+  SQLSMALLINT decimals = 0;
+};
+
+SQLRETURN DescribeColumn(SQLHSTMT statement, SQLUSMALLINT number, ColumnDescription& column) {
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT nullable = 0;
+  const SQLRETURN result = SQLDescribeCol(statement, number, column.name, sizeof column.name, &nameLength,
+                                          &column.sqlType, &column.size, &column.decimals, &nullable);
+  column.name[sizeof column.name - 1] = 0;
+  return result;
+}
+
 }  // namespace
 
 COdbcResultSet::COdbcResultSet(CAppContext& context) : context_(context) {}
@@ -33,17 +51,10 @@ int32_t COdbcResultSet::GetRowCount() { return isOpen ? rowCount : 0; }
 
 std::string COdbcResultSet::GetColumnName(int16_t column) {
   if (!isOpen || column < 0 || column >= columnCount) return std::string();
-  SQLCHAR name[255] = {};
-  SQLSMALLINT nameLength = 0;
-  SQLSMALLINT sqlType = 0;
-  SQLULEN size = 0;
-  SQLSMALLINT decimals = 0;
-  SQLSMALLINT nullable = 0;
-  lastResult = SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(column + 1), name, sizeof name, &nameLength,
-                              &sqlType, &size, &decimals, &nullable);
+  ColumnDescription description;
+  lastResult = DescribeColumn(statement, static_cast<SQLUSMALLINT>(column + 1), description);
   if (!Succeeded(lastResult)) return std::string();
-  name[sizeof name - 1] = 0;
-  return reinterpret_cast<const char*>(name);
+  return reinterpret_cast<const char*>(description.name);
 }
 
 int16_t COdbcResultSet::GetColumnType(int16_t column) {
@@ -166,19 +177,13 @@ bool COdbcResultSet::DescribeColumns() {
   columnSizes.assign(columns, 0);
   columnDecimals.assign(columns, 0);
   for (size_t i = 0; i < columns; ++i) {
-    SQLCHAR name[255] = {};
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT sqlType = 0;
-    SQLULEN size = 0;
-    SQLSMALLINT decimals = 0;
-    SQLSMALLINT nullable = 0;
-    lastResult = SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(i + 1), name, sizeof name, &nameLength,
-                                &sqlType, &size, &decimals, &nullable);
+    ColumnDescription description;
+    lastResult = DescribeColumn(statement, static_cast<SQLUSMALLINT>(i + 1), description);
     // The columns after one that cannot be described stay unsupported.
     if (!Succeeded(lastResult)) break;
-    columnSizes[i] = size >= 32768 ? kMaxColumnSize : static_cast<uint16_t>(size);
-    columnDecimals[i] = static_cast<uint16_t>(decimals);
-    const int16_t cType = GetBoundCType(sqlType, context_.edition);
+    columnSizes[i] = description.size >= 32768 ? kMaxColumnSize : static_cast<uint16_t>(description.size);
+    columnDecimals[i] = static_cast<uint16_t>(description.decimals);
+    const int16_t cType = GetBoundCType(description.sqlType, context_.edition);
     columnTypes[i] = static_cast<uint16_t>(cType);
     if (cType == kCTypeUnsupported) context_.hasUnsupportedColumn = 1;
   }

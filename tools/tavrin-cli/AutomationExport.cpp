@@ -23,28 +23,15 @@ constexpr int32_t kOfficeStartTimeoutMs = 120000;
 
 // The messages the workbook layer shows the user go to the command's error
 // output. Nobody is there to answer a question: it is declined.
-class CErrorStreamPrompt : public IPrompt {
+class CErrorStreamPrompt : public CHeadlessPrompt {
  public:
   explicit CErrorStreamPrompt(CommandIo& io) : io_(io) {}
 
-  PromptAnswer ShowMessage(const std::string& text, const std::string&, PromptIcon,
+  PromptAnswer ShowMessage(const std::string& text, const std::string& caption, PromptIcon icon,
                            PromptButtons buttons) override {
     io_.err += Report(text);
-    switch (buttons) {
-      case PromptButtons::Ok: return PromptAnswer::Ok;
-      case PromptButtons::YesNo: return PromptAnswer::No;
-      default: return PromptAnswer::Cancel;
-    }
+    return CHeadlessPrompt::ShowMessage(text, caption, icon, buttons);
   }
-  std::optional<std::string> ChooseOpenFile(const std::string&, const std::vector<FileFilter>&,
-                                            const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> ChooseSaveFile(const std::string&, const std::vector<FileFilter>&,
-                                            const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
 
  private:
   CommandIo& io_;
