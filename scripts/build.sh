@@ -6,5 +6,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$top/build}
 shift || true
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -G Ninja -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+# Developers and CI build with warnings as errors; a later option overrides.
+cmake -G Ninja -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_WERROR=ON "$@"
 cmake --build "$dir" -j "$jobs"
