@@ -1,5 +1,6 @@
-// Installer: installs Tavrin for the current user from the folder it is
-// started in.
+// Installer: installs Tavrin for the current user from the folder that holds
+// it (its string databases and the files it copies lie beside it), wherever
+// it is started from.
 #include <QApplication>
 
 #include "installer/InstallWizard.h"
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   tavrin::CQtPrompt prompt;
   tavrin::CPromptGuard promptGuard(prompt);
-  tavrin::CInstallerApp app(tavrin::CurrentDirectory());
+  tavrin::CInstallerApp app(tavrin::ProgramFolder());
   tavrin::CInstallWizard wizard(app);
   wizard.exec();
   return 0;

@@ -15,6 +15,16 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return out;
 }
 
+std::string ProgramFolder() {
+  char path[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  const std::string self(path, static_cast<size_t>(length));
+  const size_t slash = self.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : self.substr(0, slash);
+}
+
 std::string CurrentDirectory() {
   std::vector<char> buffer(4096);
   if (getcwd(buffer.data(), buffer.size()) == nullptr) return {};

@@ -14,6 +14,11 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // it cannot be read.
 std::string CurrentDirectory();
 
+// The folder of the running program's executable (/proc/self/exe), so that a
+// program finds the files installed beside it wherever it is started from;
+// empty when it cannot be read.
+std::string ProgramFolder();
+
 // True when a name taken from outside input (a string database, the registry,
 // a device) is safe to use as a relative path below a folder: not empty, not
 // absolute, no ".." component and no NUL.

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 #include "platform/Paths.h"
+#include "platform/ProgramStart.h"
 #include "platform/Prompt.h"
 #include "platform/Registry.h"
 #include "platform/SafeFolders.h"
@@ -26,7 +29,7 @@ const std::vector<std::string> kStartMenuLinks = {"MobileTavrin.lnk", "User Guid
 const std::vector<std::string> kDesktopLinks = {"MobileTavrin.lnk", "MobileTavrin_UserGuide.lnk"};
 const std::vector<std::string> kDriverNames = {"Microsoft Access Driver (*.mdb)", "Microsoft Excel Driver (*.xls)",
                                                "Microsoft dBase Driver (*.dbf)",
-                                               "Microsoft Text Driver (*.txt; *.csv)"};
+                                               "Microsoft Text Driver (*.txt; *.csv)", "Tavrin Desktop Files"};
 
 // Missing files and folders, and folders that are not empty, are passed over:
 // nothing is removed recursively.
@@ -57,42 +60,130 @@ const std::vector<std::string>& UninstalledFiles() {
   return files;
 }
 
-void UnregisterOdbcDriver(const std::string& F) {
-  const std::string path = JoinPath(HomeFolder(), ".odbcinst.ini");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  // Sections as runs of lines; a section goes when its name is one of ours
-  // and its Driver is the library in F.
-  std::vector<std::vector<std::string>> sections(1);
+namespace {
+
+// The user's driver list, where the post-install script registers the driver
+// with odbcinst (ODBCSYSINI=$HOME, ODBCINSTINI=.odbcinst.ini).
+std::string UserDriverList() { return JoinPath(HomeFolder(), ".odbcinst.ini"); }
+
+// The Driver line of each section of the user's driver list.
+std::vector<std::pair<std::string, std::string>> RegisteredDrivers() {
+  std::vector<std::pair<std::string, std::string>> drivers;
+  std::ifstream in(UserDriverList(), std::ios::binary);
+  std::string section;
   for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] == '[') sections.emplace_back();
-    sections.back().push_back(line);
-  }
-  const std::string library = JoinPath(F, kDriverLibrary);
-  std::string kept;
-  bool changed = false;
-  for (const auto& lines : sections) {
-    bool ours = false;
-    if (!lines.empty() && lines[0].size() > 2 && lines[0][0] == '[') {
-      const std::string name = lines[0].substr(1, lines[0].find(']') - 1);
-      bool named = false;
-      for (const auto& driver : kDriverNames) named = named || name == driver;
-      for (const auto& line : lines) {
-        const size_t equals = line.find('=');
-        if (named && equals != std::string::npos && Trimmed(line.substr(0, equals)) == "Driver" &&
-            Trimmed(line.substr(equals + 1)) == library) {
-          ours = true;
-        }
-      }
+    const std::string trimmed = Trimmed(line);
+    if (trimmed.size() > 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+      section = trimmed.substr(1, trimmed.size() - 2);
+      continue;
     }
-    if (ours) {
+    const size_t equals = trimmed.find('=');
+    if (!section.empty() && equals != std::string::npos && Trimmed(trimmed.substr(0, equals)) == "Driver") {
+      drivers.emplace_back(section, Trimmed(trimmed.substr(equals + 1)));
+    }
+  }
+  return drivers;
+}
+
+bool RegisteredAs(const std::string& name, const std::string& library) {
+  for (const auto& [section, driver] : RegisteredDrivers()) {
+    if (section == name && driver == library) return true;
+  }
+  return false;
+}
+
+// One `odbcinst -u -d -n NAME` on the user's list: it lowers the usage count
+// and removes the section when the count reaches zero, as Debian's driver
+// packages undo their registration. False when the tool could not be run.
+bool RunOdbcinstRemove(const std::string& name) {
+  StartRequest request{"env",
+                       {"ODBCSYSINI=" + HomeFolder(), "ODBCINSTINI=.odbcinst.ini", "odbcinst", "-u", "-d", "-n", name},
+                       {}};
+  std::string error;
+  pid_t pid = 0;
+  if (!StartProgram(request, error, &pid)) return false;
+  const std::optional<int> code = WaitForProgram(pid, 10000);
+  return code && *code == 0;
+}
+
+// Without the tool, the section is cut out of the file by hand, as the
+// post-install script appends it by hand in that case.
+void RemoveSectionsByHand(const std::vector<std::string>& names) {
+  std::ifstream in(UserDriverList(), std::ios::binary);
+  if (!in) return;
+  std::string kept, section;
+  bool dropping = false, changed = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::string trimmed = Trimmed(line);
+    if (trimmed.size() > 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+      section = trimmed.substr(1, trimmed.size() - 2);
+      dropping = std::find(names.begin(), names.end(), section) != names.end();
+    }
+    if (dropping) {
       changed = true;
       continue;
     }
-    for (const auto& line : lines) kept += line + "\n";
+    kept += line + "\n";
   }
   std::string error;
-  if (changed) WriteFileAtomically(path, kept, 0644, error);
+  if (changed) WriteFileAtomically(UserDriverList(), kept, 0644, error);
+}
+
+bool HoldsOnlyBlanks(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  for (char ch; in.get(ch);) {
+    if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void UnregisterOdbcDriver(const std::string& F) {
+  const std::string library = JoinPath(F, kDriverLibrary);
+  std::vector<std::string> ours;
+  for (const auto& name : kDriverNames) {
+    if (RegisteredAs(name, library)) ours.push_back(name);
+  }
+  if (ours.empty()) return;
+  std::vector<std::string> leftOver;
+  for (const auto& name : ours) {
+    // Each install raised the usage count by one; remove until it is gone
+    // (bounded: a count is never this high from our script).
+    for (int attempt = 0; attempt < 64 && RegisteredAs(name, library); ++attempt) {
+      if (!RunOdbcinstRemove(name)) break;
+    }
+    if (RegisteredAs(name, library)) leftOver.push_back(name);
+  }
+  if (!leftOver.empty()) RemoveSectionsByHand(leftOver);
+  // The list existed only for our driver when nothing else is left in it.
+  if (HoldsOnlyBlanks(UserDriverList())) DeleteFile(UserDriverList());
+}
+
+void RemoveAutomationRegistration(const std::string& F) {
+  // The program registers itself on the session bus with a service file that
+  // names the program it started from. Only a file that names the program in
+  // F is ours to remove; another installation's stays.
+  const std::string path = JoinPath(DataHomeFolder(), "dbus-1/services/org.tavrin.Application.service");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::stringstream text;
+  text << in.rdbuf();
+  // Either program of the installation (MobileTavrin or Tavrin) may have
+  // written it; Exec holds its path quoted and escaped.
+  std::string quoted;
+  for (char ch : JoinPath(F, "")) {
+    if (ch == '\\' || ch == '"') quoted += '\\';
+    quoted += ch;
+  }
+  const std::string exec = "\nExec=\"" + quoted;
+  const std::string& content = text.str();
+  const size_t at = content.find(exec);
+  // Only a program directly in F, not in a folder below it.
+  if (at != std::string::npos && content.find('/', at + exec.size()) > content.find('"', at + exec.size())) {
+    DeleteFile(path);
+  }
 }
 
 int RunUninstaller() {
@@ -122,6 +213,7 @@ int RunUninstaller() {
   RemoveFolder(startMenu);
 
   UnregisterOdbcDriver(*F);
+  RemoveAutomationRegistration(*F);
   registry.DeleteKey(key);
 
   ShowInformation("Mobile Tavrin UnInstalled.", "Mobile Tavrin");

@@ -17,7 +17,12 @@ int RunUninstaller();
 
 // Removes from the user's ODBC driver list (~/.odbcinst.ini) the entries of
 // our desktop-file driver whose library is the one in folder F, which the
-// post-install script registered. Other entries stay as they are.
+// post-install script registered, with odbcinst as the script used it. Other
+// entries stay as they are; a list left with nothing in it is removed.
 void UnregisterOdbcDriver(const std::string& F);
+
+// Removes the session-bus service file the program writes at its start, when
+// it names the program installed in F.
+void RemoveAutomationRegistration(const std::string& F);
 
 }  // namespace tavrin

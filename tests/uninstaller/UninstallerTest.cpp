@@ -104,6 +104,37 @@ TEST_F(UninstallerTest, RemovesExactlyWhatWasInstalledAndASecondRunFindsNothing)
   EXPECT_EQ(prompt.asked[1].icon, PromptIcon::Error);
 }
 
+// What the program and the post-install script leave in the home folder:
+// the session-bus service file and the driver list. On a home that held
+// neither before, nothing of them is left; a second registration (the
+// script run twice raises odbcinst's usage count) is undone as well.
+TEST_F(UninstallerTest, LeavesNoDriverListOrBusServiceBehind) {
+  const fs::path service = home_.home / ".local/share/dbus-1/services/org.tavrin.Application.service";
+  WriteText(service, "[D-BUS Service]\nName=org.tavrin.Application\nExec=\"" + (F / "MobileTavrin").string() +
+                         "\" -Automation\n");
+  ASSERT_EQ(std::system(("cd '" + F.string() + "' && /bin/sh ./build.sh").c_str()), 0);
+  ASSERT_NE(ReadText(home_.home / ".odbcinst.ini").find("UsageCount=2"), std::string::npos)
+      << ReadText(home_.home / ".odbcinst.ini");
+  CScriptedPrompt prompt;
+  CPromptGuard guard(prompt);
+  prompt.messageAnswers = {PromptAnswer::Yes};
+  EXPECT_EQ(RunUninstaller(), 0);
+  EXPECT_FALSE(fs::exists(home_.home / ".odbcinst.ini")) << ReadText(home_.home / ".odbcinst.ini");
+  EXPECT_FALSE(fs::exists(service));
+}
+
+TEST_F(UninstallerTest, AnotherInstallationsBusServiceStays) {
+  const fs::path service = home_.home / ".local/share/dbus-1/services/org.tavrin.Application.service";
+  for (const fs::path& program : {home_.root / "elsewhere" / "Tavrin", F / "sub" / "Tavrin"}) {
+    const std::string text =
+        "[D-BUS Service]\nName=org.tavrin.Application\nExec=\"" + program.string() + "\" -Automation\n";
+    WriteText(service, text);
+    UnregisterOdbcDriver(F.string());
+    RemoveAutomationRegistration(F.string());
+    EXPECT_EQ(ReadText(service), text) << program;
+  }
+}
+
 TEST_F(UninstallerTest, EmptyImagesFolderGoesWithTheInstallation) {
   fs::create_directories(F / "images");
   CScriptedPrompt prompt;
