@@ -13,6 +13,7 @@
 #include "odbc-driver/DbfFormat.h"
 #include "odbc-driver/DbfWriter.h"
 #include "odbc-driver/MappedFile.h"
+#include "odbc-driver/ReplacementFile.h"
 #include "odbc-driver/SchemaIni.h"
 
 namespace tavrin {
@@ -76,6 +77,8 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
   while (dirent* e = readdir(dir)) names.emplace_back(e->d_name);
   closedir(dir);
   std::sort(names.begin(), names.end());
+  // Temporaries of writers that were killed before they could rename them.
+  RemoveStaleReplacements(folder, names);
 
   auto provider = std::unique_ptr<CFolderProvider>(new CFolderProvider);
   provider->folder_ = folder;

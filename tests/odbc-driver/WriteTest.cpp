@@ -59,7 +59,7 @@ class DbaseWrite : public ::testing::Test {
   }
   bool NoTemporaryFilesLeft() {
     for (const auto& e : fs::directory_iterator(folder_))
-      if (e.path().filename().string().find("tmp") != std::string::npos) return false;
+      if (e.path().filename().string().find(".tavrin-") != std::string::npos) return false;
     return true;
   }
   fs::path folder_, file_;

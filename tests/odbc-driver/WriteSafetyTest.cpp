@@ -1,0 +1,95 @@
+// How a write reaches the folder: temporary files that nothing planted can
+// redirect, the file's permissions kept, and the leftovers of killed
+// writers removed while those of running writers stay.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "OdbcTestSupport.h"
+
+namespace tavrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TwoRowTable() { return MakeDbf({{"NAME", 'C', 8}}, {{"Ann"}, {"Bob"}}); }
+
+TEST(WriteSafety, PlantedLinksNeverRedirectAWrite) {
+  auto folder = FreshFolder("planted");
+  auto outside = FreshFolder("planted-victim");
+  const fs::path victim = outside / "victim.txt";
+  WriteFile(victim, "precious");
+  WriteFile(folder / "t.dbf", TwoRowTable());
+  ::chmod((folder / "t.dbf").c_str(), 0640);
+  // Links under the names a writer might use for its temporary files.
+  for (const char* name : {"t.dbf.tavrin-tmp", ".t.dbf.tavrin-tmp", "t.dbf.tmp"}) fs::create_symlink(victim, folder / name);
+  // A table that is itself a link is refused rather than cut off.
+  WriteFile(outside / "real.dbf", TwoRowTable());
+  fs::create_symlink(outside / "real.dbf", folder / "linked.dbf");
+
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  Statement s(c);
+  ASSERT_EQ(s.Exec("DELETE FROM t WHERE NAME = 'Ann'"), SQL_SUCCESS) << s.LastDiag().message;
+  EXPECT_EQ(s.Exec("DELETE FROM linked"), SQL_ERROR);
+  EXPECT_NE(s.LastDiag().message.find("symbolic link"), std::string::npos) << s.LastDiag().message;
+
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_EQ(ReadFile(outside / "real.dbf"), TwoRowTable());
+  EXPECT_TRUE(fs::is_symlink(folder / "linked.dbf"));
+  EXPECT_EQ(Query(c, "SELECT NAME FROM t"), (std::vector<std::vector<std::optional<std::string>>>{{std::string("Bob")}}));
+  struct stat st {};
+  ASSERT_EQ(::lstat((folder / "t.dbf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  for (const auto& e : fs::directory_iterator(folder))
+    EXPECT_TRUE(fs::is_symlink(e.path()) || e.path().filename().string().find(".tavrin-") == std::string::npos)
+        << e.path() << " left behind";
+}
+
+// A process that runs until it is killed.
+pid_t StartSleeper() {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  return pid;
+}
+
+TEST(WriteSafety, LeftoversOfKilledWritersGoAndThoseOfRunningOnesStay) {
+  auto folder = FreshFolder("leftovers");
+  WriteFile(folder / "t.dbf", TwoRowTable());
+  pid_t gone = StartSleeper();
+  ASSERT_GT(gone, 0);
+  ::kill(gone, SIGKILL);
+  ::waitpid(gone, nullptr, 0);
+  pid_t running = StartSleeper();
+  ASSERT_GT(running, 0);
+
+  const std::string killed = ".t.dbf.tavrin-" + std::to_string(gone) + "-a1B2c3";
+  const std::string killedMemo = ".t.dbt.tavrin-" + std::to_string(gone) + "-Zz9yY8";
+  const std::string live = ".t.dbf.tavrin-" + std::to_string(running) + "-d4E5f6";
+  const std::string oldStyle = "t.dbf.tavrin-tmp";
+  const std::string freshOldStyle = "u.dbf.tavrin-tmp";
+  const std::string notOurs = ".t.dbf.tavrin-" + std::to_string(gone) + "-toolong1";
+  for (const auto& name : {killed, killedMemo, live, oldStyle, freshOldStyle, notOurs}) WriteFile(folder / name, "partial");
+  // An old-style leftover carries no owner: only one untouched for a while goes.
+  fs::last_write_time(folder / oldStyle, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+
+  Connection c;
+  EXPECT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  EXPECT_FALSE(fs::exists(folder / killed));
+  EXPECT_FALSE(fs::exists(folder / killedMemo));
+  EXPECT_FALSE(fs::exists(folder / oldStyle));
+  EXPECT_TRUE(fs::exists(folder / live));
+  EXPECT_TRUE(fs::exists(folder / freshOldStyle));
+  EXPECT_TRUE(fs::exists(folder / notOurs));
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace tavrin::test
