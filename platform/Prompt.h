@@ -1,9 +1,9 @@
 #pragma once
 // Everything the programs ask the user goes through this interface: message
 // boxes and file and folder choices. The Qt implementation shows real
-// dialogs; tests install a scripted one that records each question and gives
-// the scripted answer, so program logic is testable without a screen.
-#include <deque>
+// dialogs; tests install a scripted one (tests/support) that records each
+// question and gives the scripted answer, so program logic is testable
+// without a screen.
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,40 +59,6 @@ void ShowError(const std::string& text, const std::string& caption);
 bool AskYesNo(const std::string& text, const std::string& caption);
 
 // What a scripted prompt was asked.
-struct PromptRecord {
-  enum class Kind { Message, OpenFile, SaveFile, Folder } kind = Kind::Message;
-  std::string text;     // message text, or the dialog title
-  std::string caption;  // message caption
-  PromptIcon icon = PromptIcon::None;
-  PromptButtons buttons = PromptButtons::Ok;
-  std::vector<FileFilter> filters;
-  std::string initial;  // initial folder or suggested path
-};
-
-// A prompt for tests: answers come from queues filled in advance; when a
-// queue is empty it answers Ok/Yes for messages (the first button) and
-// cancels choices.
-class CScriptedPrompt : public IPrompt {
- public:
-  std::vector<PromptRecord> asked;
-  std::deque<PromptAnswer> messageAnswers;
-  std::deque<std::optional<std::string>> pathAnswers;
-
-  PromptAnswer ShowMessage(const std::string& text, const std::string& caption, PromptIcon icon,
-                           PromptButtons buttons) override;
-  std::optional<std::string> ChooseOpenFile(const std::string& title, const std::vector<FileFilter>& filters,
-                                            const std::string& initialFolder) override;
-  std::optional<std::string> ChooseSaveFile(const std::string& title, const std::vector<FileFilter>& filters,
-                                            const std::string& suggestedPath) override;
-  std::optional<std::string> ChooseFolder(const std::string& title, const std::string& initialFolder) override;
-
-  // The messages asked so far (texts only), for short assertions.
-  std::vector<std::string> MessageTexts() const;
-
- private:
-  std::optional<std::string> NextPath();
-};
-
 // Installs a prompt for the lifetime of the guard.
 class CPromptGuard {
  public:

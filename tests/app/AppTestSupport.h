@@ -16,6 +16,7 @@
 #include "desktop/app/TavrinApp.h"
 #include "desktop/app/TavrinDlg.h"
 #include "platform/Prompt.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin::test {
 

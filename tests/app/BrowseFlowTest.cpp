@@ -14,6 +14,7 @@
 #include "desktop/app/ExcelAccessDlg.h"
 #include "desktop/app/PreviewGridCtrl.h"
 #include "desktop/handheld/PdbTableFile.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "desktop/app/FilterDlg.h"
 #include "desktop/app/PreviewGridCtrl.h"
 #include "desktop/handheld/PdbTableFile.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin::test {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "desktop/device/ConnectivityErrors.h"
 #include "platform/Prompt.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 namespace {

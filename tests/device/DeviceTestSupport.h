@@ -14,6 +14,7 @@
 #include "desktop/app/core/ResourceStrings.h"
 #include "platform/Prompt.h"
 #include "standins/devicestore/DeviceStore.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 

@@ -14,6 +14,7 @@
 #include "platform/Registry.h"
 #include "platform/qt/QtPrompt.h"
 #include "tests/installer/InstallerTestSupport.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/Prompt.h"
 #include "platform/Registry.h"
 #include "tests/installer/InstallerTestSupport.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/LibraryLoader.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 namespace {

@@ -24,6 +24,7 @@
 #include "standins/devicestore/DeviceStore.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/restore/RestoreTestSupport.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 namespace {

@@ -13,6 +13,7 @@
 #include "desktop/handheld/RestoreSourceHost.h"
 #include "platform/Prompt.h"
 #include "tests/workbook/OfficeTestSupport.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/qt/QtPrompt.h"
 #include "tests/installer/InstallerTestSupport.h"
 #include "uninstaller/Uninstaller.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 namespace {

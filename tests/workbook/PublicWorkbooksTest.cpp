@@ -16,6 +16,7 @@
 #include "platform/ProgramStart.h"
 #include "platform/Prompt.h"
 #include "tests/workbook/OfficeTestSupport.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 namespace {

@@ -6,6 +6,7 @@
 #include "desktop/db/workbook/ExcelSheetReader.h"
 #include "desktop/db/workbook/ExcelWorkbook.h"
 #include "platform/Prompt.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin {
 namespace {
