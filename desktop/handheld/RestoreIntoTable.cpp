@@ -267,6 +267,28 @@ ColumnDescription Describe(SQLHSTMT statement, SQLUSMALLINT column) {
   return description;
 }
 
+// The column size and fraction digits a timestamp parameter is bound with.
+// Drivers write the value only to the precision these give (the SQLite
+// driver drops the seconds of a value bound with 16 characters), so they
+// follow the column: "yyyy-mm-dd hh:mm:ss" is 19 characters, and each
+// fraction digit adds one after the point. A driver that names a longer
+// column without its digits gets the digits the length leaves room for;
+// one that names no size gets the most the structure holds.
+void TimestampPrecision(const ColumnDescription& column, SQLULEN& size, SQLSMALLINT& decimals) {
+  constexpr SQLULEN kSeconds = 19;
+  constexpr SQLSMALLINT kMostDigits = 9;
+  if (column.size == 0) {
+    size = kSeconds + 1 + kMostDigits;
+    decimals = kMostDigits;
+    return;
+  }
+  size = column.size;
+  decimals = column.decimals;
+  if (decimals == 0 && size > kSeconds + 1) {
+    decimals = static_cast<SQLSMALLINT>(std::min<SQLULEN>(size - kSeconds - 1, kMostDigits));
+  }
+}
+
 bool IsMissingBulkAdd(const OdbcDiagRecord& record) { return record.state == "IM001" || record.state == "HYC00"; }
 
 // The prepared INSERT that takes a row when the driver cannot bulk-add:
@@ -302,9 +324,11 @@ bool PrepareInsert(const COdbcConnection& connection, SQLHSTMT select, const std
   for (BoundField& field : fields) {
     if (field.cType == 0) continue;
     const ColumnDescription& column = described[next++];
-    const SQLULEN size = column.size > 0 ? column.size : field.buffer.size();
+    SQLULEN size = column.size > 0 ? column.size : field.buffer.size();
+    SQLSMALLINT decimals = column.decimals;
+    if (field.cType == SQL_C_TYPE_TIMESTAMP) TimestampPrecision(column, size, decimals);
     if (!Succeeded(SQLBindParameter(insert.Get(), ++parameter, SQL_PARAM_INPUT, field.cType, column.sqlType, size,
-                                    column.decimals, field.buffer.data(), static_cast<SQLLEN>(field.buffer.size()),
+                                    decimals, field.buffer.data(), static_cast<SQLLEN>(field.buffer.size()),
                                     &field.indicator))) {
       errorText = DriverReport(SQL_HANDLE_STMT, insert.Get());
       return false;
@@ -401,9 +425,14 @@ RestoreOutcome RestoreIntoTable(CPdbTableFile& backup, COdbcConnection& connecti
   CStatement insert(dbc);
   // MariaDB Connector/ODBC builds its own statement for a bulk add and
   // breaks (it crashes freeing the cursor) on a name that needs the back
-  // quote: such names get our own INSERT from the start.
+  // quote: such names get our own INSERT from the start. So do rows with a
+  // timestamp: a bulk add cannot tell the driver the column's precision,
+  // and the SQLite driver then writes the value without its seconds.
+  const bool hasTimestamp = std::any_of(fields.begin(), fields.end(), [](const BoundField& field) {
+    return field.cType == SQL_C_TYPE_TIMESTAMP;
+  });
   bool useInsert = false;
-  if (!UseDoubleQuotes(connection) && !IsPlainName(tableName)) {
+  if (hasTimestamp || (!UseDoubleQuotes(connection) && !IsPlainName(tableName))) {
     std::string error;
     if (!PrepareInsert(connection, select.Get(), quoted, fields, insert, error)) {
       return fail("The rows cannot be added to " + tableName + ".\n\n" + error);

@@ -12,6 +12,7 @@
 #include "desktop/handheld/RestoreSession.h"
 #include "desktop/handheld/RestoreSourceHost.h"
 #include "tests/db/OdbcTestSupport.h"
+#include "tests/restore/ClientRows.h"
 #include "tests/restore/RestoreTestSupport.h"
 
 namespace tavrin {
@@ -46,7 +47,12 @@ struct Server {
   const char* createTable;  // the value kinds of a restorable table
   const char* uniqueTable;  // the same table with a unique key on Id
   bool namesQuoted;
+  const char* stampTable;  // timestamps with and without fractions of a second
+  // The server's own command-line client.
+  std::vector<std::string> (*clientRows)(const std::string& sql);
 };
+
+std::vector<std::string> MariaDbClientRows(const std::string& sql) { return test::MariaDbRows(sql); }
 
 Server MariaDb() {
   return {"MariaDB", "TavrinMySQL", "RestoreOrders", "RestoreOrders",
@@ -54,7 +60,9 @@ Server MariaDb() {
           " Day DATE, At TIME, Stamp DATETIME, Note VARCHAR(10)) ENGINE=InnoDB",
           "CREATE TABLE RestoreOrders (Id INT UNIQUE, Name VARCHAR(30), Price DOUBLE, Ratio FLOAT, Qty SMALLINT,"
           " Tiny TINYINT, Day DATE, At TIME, Stamp DATETIME, Note VARCHAR(10)) ENGINE=InnoDB",
-          false};
+          false,
+          "CREATE TABLE RestoreStamps (Id INT, Stamp DATETIME(3), Plain DATETIME) ENGINE=InnoDB",
+          MariaDbClientRows};
 }
 
 Server Postgres() {
@@ -63,7 +71,9 @@ Server Postgres() {
           " Tiny SMALLINT, Day DATE, At TIME, Stamp TIMESTAMP, Note VARCHAR(10))",
           "CREATE TABLE restoreorders (Id INTEGER UNIQUE, Name VARCHAR(30), Price DOUBLE PRECISION, Ratio REAL,"
           " Qty SMALLINT, Tiny SMALLINT, Day DATE, At TIME, Stamp TIMESTAMP, Note VARCHAR(10))",
-          true};
+          true,
+          "CREATE TABLE restorestamps (Id INTEGER, Stamp TIMESTAMP(3), Plain TIMESTAMP(0))",
+          test::PostgresRows};
 }
 
 class RestoreServersTest : public ::testing::TestWithParam<Server> {
@@ -130,6 +140,26 @@ TEST_P(RestoreServersTest, ARowRefusedPartWayLeavesTheTableAsItWas) {
   EXPECT_NE(outcome.errorText.find("Row 3 of the backup copy"), std::string::npos) << outcome.errorText;
   EXPECT_NE(outcome.errorText.find("SQLSTATE:23"), std::string::npos) << outcome.errorText;
   EXPECT_EQ(Rows(), before);
+}
+
+TEST_P(RestoreServersTest, ATimestampKeepsItsSecondsAndFractions) {
+  const std::string table = GetParam().namesQuoted ? "restorestamps" : "RestoreStamps";
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"DROP TABLE IF EXISTS " + table, GetParam().stampTable,
+                                     "INSERT INTO " + table +
+                                         " VALUES (1, '2024-03-01 13:45:10.125', '2024-03-01 13:45:10')",
+                                     "INSERT INTO " + table +
+                                         " VALUES (2, '1999-12-31 23:59:59.999', '2000-01-01 00:00:01')"}),
+            "");
+  const std::string path = test::CurrentFolder() + "/" + table + ".pdb";
+  ASSERT_EQ(test::MakeBackup(connection_, context_, table, path), "");
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"DELETE FROM " + table}), "");
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(path));
+  const RestoreOutcome outcome = RestoreIntoTable(backup, connection_, table);
+  ASSERT_TRUE(outcome.restored) << outcome.errorText;
+  EXPECT_EQ(GetParam().clientRows("SELECT Id, Stamp, Plain FROM " + table + " ORDER BY Id"),
+            (std::vector<std::string>{"1|2024-03-01 13:45:10.125|2024-03-01 13:45:10",
+                                      "2|1999-12-31 23:59:59.999|2000-01-01 00:00:01"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RestoreServersTest, ::testing::Values(MariaDb(), Postgres()),

@@ -11,6 +11,7 @@
 #include "desktop/handheld/RestoreSession.h"
 #include "desktop/handheld/RestoreSourceHost.h"
 #include "tests/db/OdbcTestSupport.h"
+#include "tests/restore/ClientRows.h"
 #include "tests/restore/RestoreTestSupport.h"
 
 namespace tavrin {
@@ -77,6 +78,28 @@ TEST_F(RestoreSqliteTest, TheTableGetsTheBackupRowsBackAndEmptyValuesBecomeNull)
             (std::vector<std::string>{"3|1|1|1|1999-12-31"}));
   EXPECT_EQ(test::QueryRows(Dbc(), "SELECT Day IS NULL, At IS NULL, Note IS NULL FROM orders WHERE Id = 2"),
             (std::vector<std::string>{"1|1|1"}));
+}
+
+TEST_F(RestoreSqliteTest, ATimestampKeepsItsSecondsAndFractions) {
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"CREATE TABLE stamps (Id INTEGER, Stamp TIMESTAMP, Plain TIMESTAMP)",
+                                     "INSERT INTO stamps VALUES (1, '2024-03-01 13:45:10.125', "
+                                     "'2024-03-01 13:45:10')",
+                                     "INSERT INTO stamps VALUES (2, '1999-12-31 23:59:59.999', "
+                                     "'2000-01-01 00:00:01')"}),
+            "");
+  const std::string path = folder_ + "/stamps.pdb";
+  ASSERT_EQ(test::MakeBackup(connection_, context_, "stamps", path), "");
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"DELETE FROM stamps"}), "");
+  OpenBackup(path);
+  const RestoreOutcome outcome = RestoreIntoTable(backup_, connection_, "stamps");
+  ASSERT_TRUE(outcome.restored) << outcome.errorText;
+  // Read by the sqlite3 program, not through the driver that wrote them.
+  // SQLite keeps the text the driver wrote: compared as times.
+  EXPECT_EQ(test::SqliteRows(folder_ + "/orders.db",
+                             "SELECT Id, strftime('%Y-%m-%d %H:%M:%f', Stamp), strftime('%Y-%m-%d %H:%M:%f', Plain)"
+                             " FROM stamps ORDER BY Id"),
+            (std::vector<std::string>{"1|2024-03-01 13:45:10.125|2024-03-01 13:45:10.000",
+                                      "2|1999-12-31 23:59:59.999|2000-01-01 00:00:01.000"}));
 }
 
 TEST_F(RestoreSqliteTest, ARowTheTableRefusesLeavesTheTableAsItWasAndSaysWhy) {
