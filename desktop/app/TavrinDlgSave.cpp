@@ -7,6 +7,7 @@
 #include "desktop/app/WaitBox.h"
 #include "desktop/app/core/Edition.h"
 #include "desktop/device/qt/DeviceControls.h"
+#include "desktop/handheld/DatabaseName.h"
 #include "desktop/handheld/GenerateDatabase.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
@@ -45,6 +46,10 @@ void CTavrinDlg::OnSaveAs() {
     ShowInformation(Res(1009, true), kProgramCaption);
     return;
   }
+  if (const std::string problem = CheckDatabaseName(name); !problem.empty()) {
+    ShowError(problem, kProgramCaption);
+    return;
+  }
   const std::optional<std::string> path =
       CurrentPrompt().ChooseSaveFile("Save As", {{"Tavrin database(*.pdb)", {"*.pdb"}}}, name + ".pdb");
   if (!path) return;
@@ -64,6 +69,10 @@ void CTavrinDlg::OnSend() {
   const std::string name = nameEdit_->text().left(30).toStdString();
   if (name.empty()) {
     ShowInformation(Res(1009, true), kProgramCaption);
+    return;
+  }
+  if (const std::string problem = CheckDatabaseName(name); !problem.empty()) {
+    ShowError(problem, kProgramCaption);
     return;
   }
   const std::string& folder = app.context.workingFolder;

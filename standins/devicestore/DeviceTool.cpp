@@ -2,197 +2,306 @@
 // users of the device store, and lists what each has received, so that every
 // Send of the program can be tried without devices.
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "standins/devicestore/DeviceStore.h"
 #include "standins/devicestore/PhoneBackup.h"
+
+#ifndef TAVRIN_VERSION
+#define TAVRIN_VERSION "0"
+#endif
 
 using namespace tavrin;
 
 namespace {
 
-const char* kUsage =
-    "usage: tavrin-devices [--store FOLDER] COMMAND ...\n"
-    "  add-phone NAME [--serial S] [--connection N] [--phone-root C:] [--phone-total SIZE]\n"
-    "                 [--card-root E:] [--card-total SIZE] [--no-card]\n"
-    "  add-winmobile NAME [--disconnected]\n"
-    "  add-palm-user NAME\n"
-    "  remove ID                 a phone (phone1) or a Windows Mobile device (device1)\n"
-    "  remove-palm-user NAME\n"
-    "  connectivity on|off       whether the phone connectivity software starts\n"
-    "  list                      devices and users\n"
-    "  received [ID|USER]        files on the phones' memories, the devices' file systems,\n"
-    "                            the users' install queues\n"
-    "  backup ID [--working-folder FOLDER]\n"
-    "                            copies every database of a phone into FOLDER/Backup (the current\n"
-    "                            folder by default): the newest is copy 1, at most 4 are kept\n"
-    "SIZE is a number of bytes, or with K or M for kilobytes or megabytes.\n"
-    "The store is $TAVRIN_DEVICE_STORE, else $XDG_DATA_HOME/tavrin/devices.\n";
+constexpr const char* kProgram = "tavrin-devices";
+using Arguments = std::vector<std::string>;
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
+const CommandDef kAddPhone = {
+    "add-phone",
+    {"NAME [--serial S] [--connection N] [--phone-root C:] [--phone-total SIZE] [--card-root E:] [--card-total SIZE] "
+     "[--no-card]"},
+    "adds a Nokia phone and prints its id (phone1, phone2, ...)",
+    "SIZE is a number of bytes, or with K or M for kilobytes or megabytes. A phone has 64M of phone memory and a "
+    "512M memory card unless told otherwise.",
+    {
+        {"serial", 0, "S", "the serial number (empty: the phone is known by its connection)"},
+        {"connection", 0, "N", "the connection identifier (default: the next free number)"},
+        {"phone-root", 0, "ROOT", "the phone memory's root folder name (default C:)"},
+        {"phone-total", 0, "SIZE", "the phone memory's size (default 64M)"},
+        {"card-root", 0, "ROOT", "the memory card's root folder name (default E:)"},
+        {"card-total", 0, "SIZE", "the memory card's size (default 512M)"},
+        {"no-card", 0, nullptr, "the phone has no memory card"},
+    },
+    1,
+    1,
+};
+const CommandDef kAddWinMobile = {
+    "add-winmobile", {"NAME [--disconnected]"}, "adds a Windows Mobile device and prints its id (device1, ...)", "",
+    {{"disconnected", 0, nullptr, "the device is not connected"}}, 1, 1};
+const CommandDef kAddPalmUser = {"add-palm-user", {"NAME"}, "adds a Palm Desktop user", "", {}, 1, 1};
+const CommandDef kRemove = {
+    "remove", {"ID"}, "removes a phone (phone1) or a Windows Mobile device (device1)", "", {}, 1, 1};
+const CommandDef kRemovePalmUser = {"remove-palm-user", {"NAME"}, "removes a Palm Desktop user", "", {}, 1, 1};
+const CommandDef kConnectivity = {
+    "connectivity", {"on|off"}, "whether the phone connectivity software starts", "", {}, 1, 1};
+const CommandDef kList = {"list", {""}, "lists the devices and users", "", {}, 0, 0};
+const CommandDef kReceived = {
+    "received",
+    {"[ID|USER]"},
+    "lists the files on the phones' memories, the devices' file systems and the users' install queues",
+    "With an ID or a user name only that phone, device or user is listed.",
+    {},
+    0,
+    1,
+};
+const CommandDef kBackup = {
+    "backup",
+    {"ID [--working-folder FOLDER]"},
+    "copies every database of a phone into FOLDER/Backup",
+    "The newest copy is copy 1; at most 4 copies of a database are kept.",
+    {{"working-folder", 0, "FOLDER", "the working folder whose Backup folder receives the copies (default: the "
+                                     "current folder)"}},
+    1,
+    1,
+};
+
+const std::vector<const CommandDef*>& AllCommands() {
+  static const std::vector<const CommandDef*> kAll = {&kAddPhone, &kAddWinMobile, &kAddPalmUser, &kRemove,
+                                                      &kRemovePalmUser, &kConnectivity, &kList, &kReceived,
+                                                      &kBackup};
+  return kAll;
+}
+
+std::string ProgramHelp() {
+  std::string text = std::string("usage: ") + kProgram + " [--store FOLDER] [--help] [--version] COMMAND [ARGUMENTS]\n";
+  text += "\nThe simulated devices and Palm users that the program's Send and Restore act on.\n\ncommands:\n";
+  for (const CommandDef* command : AllCommands()) {
+    std::string line = std::string("  ") + command->name;
+    line += std::string(line.size() < 20 ? 20 - line.size() : 1, ' ');
+    text += line + command->summary + "\n";
+  }
+  text += "  help                the help of a command (the same as COMMAND --help)\n";
+  text += "\noptions:\n";
+  text += "      --store=FOLDER  the device store (default $TAVRIN_DEVICE_STORE, else\n";
+  text += "                      $XDG_DATA_HOME/tavrin/devices)\n";
+  text += "  -h, --help          show this help and exit\n";
+  text += "      --version       show the version and exit\n";
+  text += std::string("\nRun '") + kProgram + " COMMAND --help' for the options of a command.\n";
+  text += "Exit status: 0 done, 1 failed, 2 wrong command line.\n";
+  return text;
+}
+
+int ProgramUsageError(const std::string& reason, CommandIo& io) {
+  io.Error(reason);
+  io.ErrRaw(std::string("usage: ") + kProgram + " [--store FOLDER] [--help] [--version] COMMAND [ARGUMENTS]\n");
+  io.ErrRaw(std::string("Try '") + kProgram + " --help' for more information.\n");
+  return kExitUsage;
 }
 
 bool ParseSize(const std::string& text, uint64_t& size) {
-  if (text.empty()) return false;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
   char* end = nullptr;
+  errno = 0;
   const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-  std::string unit = end != nullptr ? end : "";
-  if (end == text.c_str()) return false;
-  if (unit.empty()) size = value;
-  else if (unit == "K" || unit == "k") size = value * 1024ULL;
-  else if (unit == "M" || unit == "m") size = value * 1048576ULL;
+  if (errno != 0) return false;
+  const std::string unit = end;
+  uint64_t factor = 0;
+  if (unit.empty()) factor = 1;
+  else if (unit == "K" || unit == "k") factor = 1024ULL;
+  else if (unit == "M" || unit == "m") factor = 1048576ULL;
   else return false;
+  if (value > UINT64_MAX / factor) return false;
+  size = value * factor;
+  return true;
+}
+
+bool ParseNumber(const std::string& text, uint32_t& number) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value > UINT32_MAX) return false;
+  number = static_cast<uint32_t>(value);
   return true;
 }
 
 // Each file with the prefix, in the device's own form when backslashes is set.
-void ListFiles(const std::string& prefix, const std::string& folder, bool backslashes) {
+std::string ListFiles(const std::string& prefix, const std::string& folder, bool backslashes) {
+  std::string text;
   for (std::string file : StoreListFiles(folder)) {
     if (backslashes) std::replace(file.begin(), file.end(), '/', '\\');
-    std::printf("  %s%s\n", prefix.c_str(), file.c_str());
+    text += "  " + prefix + file + "\n";
   }
+  return text;
 }
 
-int AddPhone(const std::string& store, const std::vector<std::string>& args) {
-  if (args.empty()) return Usage();
+int Failed(CommandIo& io, const std::string& error) {
+  io.Error(error.empty() ? "the device store could not be changed" : error);
+  return kExitFailure;
+}
+
+int AddPhone(const std::string& store, const ParsedArguments& parsed, CommandIo& io) {
   StoredPhone phone;
-  phone.name = args[0];
+  phone.name = parsed.Positional()[0];
   phone.phone = {true, "C:", 64ULL * 1048576ULL};
-  phone.card = {true, "E:", 512ULL * 1048576ULL};
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option == "--no-card") {
-      phone.card.present = false;
-      continue;
+  phone.card = {!parsed.Has("--no-card"), "E:", 512ULL * 1048576ULL};
+  phone.serial = parsed.Value("--serial").value_or("");
+  phone.phone.root = parsed.Value("--phone-root").value_or(phone.phone.root);
+  phone.card.root = parsed.Value("--card-root").value_or(phone.card.root);
+  if (const auto connection = parsed.Value("--connection"); connection && !ParseNumber(*connection, phone.connection)) {
+    return UsageError(kAddPhone, "option '--connection' takes a number, not '" + *connection + "'", io);
+  }
+  for (const auto& [option, memory] : {std::pair<const char*, StoredMemory*>{"--phone-total", &phone.phone},
+                                       std::pair<const char*, StoredMemory*>{"--card-total", &phone.card}}) {
+    const auto value = parsed.Value(option);
+    if (value && !ParseSize(*value, memory->total)) {
+      return UsageError(kAddPhone,
+                        std::string("option '") + option + "' takes a size (bytes, or a number with K or M), not '" +
+                            *value + "'",
+                        io);
     }
-    if (i + 1 >= args.size()) return Usage();
-    const std::string& value = args[++i];
-    if (option == "--serial") phone.serial = value;
-    else if (option == "--connection") phone.connection = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-    else if (option == "--phone-root") phone.phone.root = value;
-    else if (option == "--card-root") phone.card.root = value;
-    else if (option == "--phone-total" && ParseSize(value, phone.phone.total)) continue;
-    else if (option == "--card-total" && ParseSize(value, phone.card.total)) continue;
-    else return Usage();
   }
   std::string error;
-  if (!AddStoredPhone(store, phone, error)) {
-    std::fprintf(stderr, "tavrin-devices: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("%s\n", phone.id.c_str());
+  if (!AddStoredPhone(store, phone, error)) return Failed(io, error);
+  io.Out(phone.id + "\n");
   return 0;
 }
 
-int List(const std::string& store) {
-  std::printf("Nokia phones (connectivity software %s):\n", IsConnectivityAvailable(store) ? "on" : "off");
+std::string MemoryLine(const char* label, const StoredMemory& memory, uint64_t free) {
+  return std::string("    ") + label + " " + memory.root + " " + std::to_string(free) + " of " +
+         std::to_string(memory.total) + " bytes free\n";
+}
+
+int List(const std::string& store, CommandIo& io) {
+  std::string text = std::string("Nokia phones (connectivity software ") +
+                     (IsConnectivityAvailable(store) ? "on" : "off") + "):\n";
   for (const auto& phone : ListStoredPhones(store)) {
-    std::printf("  %s \"%s\" serial \"%s\" connection %u\n", phone.id.c_str(), phone.name.c_str(), phone.serial.c_str(),
-                phone.connection);
-    if (phone.phone.present) {
-      std::printf("    phone memory %s %llu of %llu bytes free\n", phone.phone.root.c_str(),
-                  static_cast<unsigned long long>(StoredMemoryFree(store, phone, "DEV")),
-                  static_cast<unsigned long long>(phone.phone.total));
-    }
-    if (phone.card.present) {
-      std::printf("    memory card %s %llu of %llu bytes free\n", phone.card.root.c_str(),
-                  static_cast<unsigned long long>(StoredMemoryFree(store, phone, "MMC")),
-                  static_cast<unsigned long long>(phone.card.total));
-    }
+    text += "  " + phone.id + " \"" + phone.name + "\" serial \"" + phone.serial + "\" connection " +
+            std::to_string(phone.connection) + "\n";
+    if (phone.phone.present) text += MemoryLine("phone memory", phone.phone, StoredMemoryFree(store, phone, "DEV"));
+    if (phone.card.present) text += MemoryLine("memory card", phone.card, StoredMemoryFree(store, phone, "MMC"));
   }
-  std::printf("Windows Mobile devices:\n");
+  text += "Windows Mobile devices:\n";
   for (const auto& device : ListStoredWinMobiles(store)) {
-    std::printf("  %s \"%s\"%s\n", device.id.c_str(), device.name.c_str(), device.connected ? "" : " (not connected)");
+    text += "  " + device.id + " \"" + device.name + "\"" + (device.connected ? "" : " (not connected)") + "\n";
   }
-  std::printf("Palm Desktop users:\n");
-  for (const auto& user : ListStoredPalmUsers(store)) std::printf("  %s\n", user.c_str());
+  text += "Palm Desktop users:\n";
+  for (const auto& user : ListStoredPalmUsers(store)) text += "  " + user + "\n";
+  io.Out(text);
   return 0;
 }
 
-int Backup(const std::string& store, const std::vector<std::string>& args) {
-  std::string workingFolder = CurrentDirectory();
-  if (args.size() == 3 && args[1] == "--working-folder") {
-    workingFolder = args[2];
-  } else if (args.size() != 1) {
-    return Usage();
-  }
-  const std::optional<StoredPhone> phone = FindStoredPhone(store, args[0]);
-  if (!phone) {
-    std::fprintf(stderr, "tavrin-devices: no phone %s\n", args[0].c_str());
-    return 1;
-  }
+int Backup(const std::string& store, const ParsedArguments& parsed, CommandIo& io) {
+  const std::string workingFolder = parsed.Value("--working-folder").value_or(CurrentDirectory());
+  const std::string& id = parsed.Positional()[0];
+  const std::optional<StoredPhone> phone = FindStoredPhone(store, id);
+  if (!phone) return Failed(io, "no phone " + id);
   std::vector<PhoneBackupCopy> copies;
   std::string error;
   const bool ok = BackUpPhone(store, *phone, workingFolder, copies, error);
-  for (const PhoneBackupCopy& copy : copies) std::printf("%s\n", copy.backupPath.c_str());
-  if (!ok) std::fprintf(stderr, "tavrin-devices: %s\n", error.c_str());
-  return ok ? 0 : 1;
+  for (const PhoneBackupCopy& copy : copies) io.Out(copy.backupPath + "\n");
+  return ok ? 0 : Failed(io, error);
 }
 
-int Received(const std::string& store, const std::string& only) {
+int Received(const std::string& store, const std::string& only, CommandIo& io) {
+  std::string text;
   for (const auto& phone : ListStoredPhones(store)) {
     if (!only.empty() && only != phone.id) continue;
-    std::printf("%s \"%s\":\n", phone.id.c_str(), phone.name.c_str());
-    if (phone.phone.present) ListFiles("\\\\" + phone.phone.root + "\\", StoredMemoryFolder(store, phone, "DEV"), true);
-    if (phone.card.present) ListFiles("\\\\" + phone.card.root + "\\", StoredMemoryFolder(store, phone, "MMC"), true);
+    text += phone.id + " \"" + phone.name + "\":\n";
+    if (phone.phone.present) text += ListFiles("\\\\" + phone.phone.root + "\\", StoredMemoryFolder(store, phone, "DEV"), true);
+    if (phone.card.present) text += ListFiles("\\\\" + phone.card.root + "\\", StoredMemoryFolder(store, phone, "MMC"), true);
   }
   for (const auto& device : ListStoredWinMobiles(store)) {
     if (!only.empty() && only != device.id) continue;
-    std::printf("%s \"%s\":\n", device.id.c_str(), device.name.c_str());
-    ListFiles("\\", WinMobileFileSystem(store, device), true);
+    text += device.id + " \"" + device.name + "\":\n";
+    text += ListFiles("\\", WinMobileFileSystem(store, device), true);
   }
   for (const auto& user : ListStoredPalmUsers(store)) {
     if (!only.empty() && only != user) continue;
-    std::printf("Palm user %s, to install at the next HotSync:\n", user.c_str());
-    if (auto queue = StoredPalmQueue(store, user)) ListFiles("", *queue, false);
+    text += "Palm user " + user + ", to install at the next HotSync:\n";
+    if (auto queue = StoredPalmQueue(store, user)) text += ListFiles("", *queue, false);
   }
+  io.Out(text);
   return 0;
+}
+
+int RunDeviceCommand(const CommandDef& command, const std::string& store, const Arguments& arguments, CommandIo& io) {
+  ParsedArguments parsed;
+  if (const auto done = ParseOrReport(arguments, command, parsed, io)) return *done;
+  const std::string name = command.name;
+  const std::string operand = parsed.Positional().empty() ? std::string() : parsed.Positional()[0];
+  std::string error;
+  if (name == "add-phone") return AddPhone(store, parsed, io);
+  if (name == "list") return List(store, io);
+  if (name == "received") return Received(store, operand, io);
+  if (name == "backup") return Backup(store, parsed, io);
+  if (name == "connectivity") {
+    if (operand != "on" && operand != "off") return UsageError(command, "say on or off, not '" + operand + "'", io);
+    return SetConnectivityAvailable(store, operand == "on") ? 0 : Failed(io, "the device store cannot be written");
+  }
+  if (name == "add-winmobile") {
+    StoredWinMobile device;
+    device.name = operand;
+    device.connected = !parsed.Has("--disconnected");
+    if (!AddStoredWinMobile(store, device, error)) return Failed(io, error);
+    io.Out(device.id + "\n");
+    return 0;
+  }
+  bool ok = false;
+  if (name == "add-palm-user") ok = AddStoredPalmUser(store, operand, error);
+  else if (name == "remove-palm-user") ok = RemoveStoredPalmUser(store, operand, error);
+  else if (name == "remove") ok = RemoveStoredDevice(store, operand, error);
+  return ok ? 0 : Failed(io, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string store;
-  if (args.size() >= 2 && args[0] == "--store") {
-    store = args[1];
-    args.erase(args.begin(), args.begin() + 2);
-  }
-  if (store.empty()) store = DeviceStoreFolder();
-  if (args.empty()) return Usage();
-  const std::string command = args[0];
-  args.erase(args.begin());
+  CommandIo io(kProgram, true);
+  static const CommandDef kGlobal = {
+      "", {}, "", "",
+      {{"store", 0, "FOLDER", "the device store"}, {"version", 0, nullptr, "show the version and exit"}},
+      0, SIZE_MAX, true};
+  ParsedArguments global;
   std::string error;
-  if (command == "add-phone") return AddPhone(store, args);
-  if (command == "list" && args.empty()) return List(store);
-  if (command == "backup" && !args.empty()) return Backup(store, args);
-  if (command == "received" && args.size() <= 1) return Received(store, args.empty() ? "" : args[0]);
-  if (command == "connectivity" && args.size() == 1 && (args[0] == "on" || args[0] == "off")) {
-    return SetConnectivityAvailable(store, args[0] == "on") ? 0 : 1;
+  if (!ParseArguments(Arguments(argv + 1, argv + argc), kGlobal, global, error)) return ProgramUsageError(error, io);
+  if (global.HelpAsked()) {
+    io.Out(ProgramHelp());
+    return 0;
   }
-  bool ok = false;
-  if (command == "add-winmobile" && !args.empty()) {
-    StoredWinMobile device;
-    device.name = args[0];
-    if (args.size() == 2 && args[1] == "--disconnected") device.connected = false;
-    else if (args.size() != 1) return Usage();
-    ok = AddStoredWinMobile(store, device, error);
-    if (ok) std::printf("%s\n", device.id.c_str());
-  } else if (command == "add-palm-user" && args.size() == 1) {
-    ok = AddStoredPalmUser(store, args[0], error);
-  } else if (command == "remove-palm-user" && args.size() == 1) {
-    ok = RemoveStoredPalmUser(store, args[0], error);
-  } else if (command == "remove" && args.size() == 1) {
-    ok = RemoveStoredDevice(store, args[0], error);
-  } else {
-    return Usage();
+  if (global.Has("--version")) {
+    io.Out(std::string(kProgram) + " " + TAVRIN_VERSION + "\n");
+    return 0;
   }
-  if (!ok) std::fprintf(stderr, "tavrin-devices: %s\n", error.c_str());
-  return ok ? 0 : 1;
+  std::string store = global.Value("--store").value_or("");
+  if (store.empty()) store = DeviceStoreFolder();
+  const Arguments& operands = global.Positional();
+  if (operands.empty()) return ProgramUsageError("no command given", io);
+  const Arguments rest(operands.begin() + 1, operands.end());
+  if (operands[0] == "help") {
+    if (rest.empty()) {
+      io.Out(ProgramHelp());
+      return 0;
+    }
+    for (const CommandDef* command : AllCommands()) {
+      if (rest.size() == 1 && rest[0] == command->name) {
+        io.Out(CommandHelp(kProgram, *command));
+        return 0;
+      }
+    }
+    return ProgramUsageError("help: no command '" + rest[0] + "'", io);
+  }
+  for (const CommandDef* command : AllCommands()) {
+    if (operands[0] == command->name) return RunDeviceCommand(*command, store, rest, io);
+  }
+  return ProgramUsageError("unknown command '" + operands[0] + "'", io);
 }

@@ -139,13 +139,22 @@ TEST_F(DeviceSendFlow, PalmQueuesForTheChosenUser) {
   EXPECT_EQ(users->currentText(), "Ann Lee");
   EXPECT_TRUE(fx->Control<QWidget>(kIdDeviceFolder)->isHidden());
   users->setCurrentIndex(users->findText("Zoe"));
-  // A '/' in the name stays inside the working folder.
-  PreviewItems("Stock/2");
+  // A name that would lead out of a folder is refused before anything is
+  // generated or sent.
+  for (const char* unsafe : {"Stock/2", "..", "two\nlines"}) {
+    PreviewItems(unsafe);
+    fx->window->OnSend();
+    ASSERT_EQ(fx->prompt.asked.size(), 1u) << unsafe;
+    EXPECT_EQ(fx->prompt.asked[0].icon, PromptIcon::Error) << unsafe;
+    EXPECT_NE(fx->prompt.asked[0].text.find("database name"), std::string::npos) << fx->prompt.asked[0].text;
+    EXPECT_TRUE(StoreListFiles(*StoredPalmQueue(store, "Zoe")).empty()) << unsafe;
+  }
+  PreviewItems("Stock 2");
   fx->window->OnSend();
   EXPECT_TRUE(fx->prompt.asked.empty()) << testing::PrintToString(fx->prompt.MessageTexts());
-  EXPECT_EQ(RowsOf(*StoredPalmQueue(store, "Zoe") + "/Stock_2.pdb"), 3);
+  EXPECT_EQ(RowsOf(*StoredPalmQueue(store, "Zoe") + "/Stock 2.pdb"), 3);
   EXPECT_TRUE(StoreListFiles(*StoredPalmQueue(store, "Ann Lee")).empty());
-  EXPECT_FALSE(fs::exists(fx->workingFolder + "/Stock_2.pdb")) << "the staging file is deleted";
+  EXPECT_FALSE(fs::exists(fx->workingFolder + "/Stock 2.pdb")) << "the staging file is deleted";
 }
 
 TEST_F(DeviceSendFlow, PhoneWithMemoryCardThroughTheTargetDialog) {

@@ -126,7 +126,7 @@ TEST_F(AutomationExportTest, SheetOrWorkbookThatCannotBeReadFailsWithoutAFile) {
         RunCli({"export", c.workbook, "--automation", "--table", c.sheet, "-o", out});
     EXPECT_EQ(exported.exitCode, 1) << exported.err;
     EXPECT_EQ(exported.out, "");
-    EXPECT_EQ(exported.err.rfind(c.errorLines.front() + "\n", 0), 0u) << exported.err;
+    EXPECT_EQ(exported.err.rfind("tavrin-cli: " + c.errorLines.front() + "\n", 0), 0u) << exported.err;
     for (const std::string& line : c.errorLines) EXPECT_NE(exported.err.find(line + "\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(out));
   }
@@ -155,7 +155,7 @@ TEST_F(AutomationExportTest, WithoutAnOfficeTheInstallMessageIsShown) {
         RunCli({"export", folder_ + "/any.xls", "--automation", "--table", "Prices", "-o", out});
     EXPECT_EQ(exported.exitCode, 1);
     EXPECT_EQ(exported.out, "");
-    EXPECT_EQ(exported.err.rfind("Please Install Office Application.\n", 0), 0u) << exported.err;
+    EXPECT_EQ(exported.err.rfind("tavrin-cli: Please Install Office Application.\n", 0), 0u) << exported.err;
     EXPECT_EQ(Occurrences(exported.err, "Please Install Office Application."), 1u) << exported.err;
     EXPECT_NE(exported.err.find(c.reason), std::string::npos) << exported.err;
     EXPECT_FALSE(fs::exists(out));

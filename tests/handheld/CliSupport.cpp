@@ -32,7 +32,7 @@ std::string StageDir() {
   return stage ? stage : "";
 }
 
-CommandResult RunProgram(const std::vector<std::string>& arguments, const std::string& input) {
+CommandResult RunProgram(const std::vector<std::string>& arguments, const std::string& input, bool mergeErrors) {
   CommandResult result;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return result;
@@ -40,7 +40,7 @@ CommandResult RunProgram(const std::vector<std::string>& arguments, const std::s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, mergeErrors ? out[1] : err[1], 2);
   for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

@@ -16,8 +16,11 @@ struct CommandResult {
 // Runs stage/tavrin-cli with the arguments (no shell), with LC_ALL=C so
 // dates read the same everywhere; stdin is input.
 CommandResult RunCli(const std::vector<std::string>& arguments, const std::string& input = {});
-// Runs a program with the arguments (no shell) and returns its output.
-CommandResult RunProgram(const std::vector<std::string>& arguments, const std::string& input = {});
+// Runs a program with the arguments (no shell) and returns its output; with
+// mergeErrors its standard error goes into the same pipe as its output (out),
+// in the order written.
+CommandResult RunProgram(const std::vector<std::string>& arguments, const std::string& input = {},
+                         bool mergeErrors = false);
 std::string StageDir();
 
 // RFC 4180 records (CR LF or LF ends a record outside quotes).

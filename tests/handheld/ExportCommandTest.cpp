@@ -19,7 +19,8 @@ namespace {
 
 using test::RunCli;
 
-std::string Res(uint16_t id) { return LoadResourceString(test::StageDir(), id, true) + "\n"; }
+// A program message as tavrin-cli reports it.
+std::string Res(uint16_t id) { return "tavrin-cli: " + LoadResourceString(test::StageDir(), id, true) + "\n"; }
 
 class ExportCommandTest : public ::testing::Test {
  protected:
@@ -155,7 +156,7 @@ TEST_F(ExportCommandTest, FailuresReportWhatTheProgramWouldAndLeaveTheTargetAlon
     std::vector<std::string> arguments;
     std::string err;  // exact report, or empty for "some report"
   } cases[] = {
-      {{"export", "dsn:HandheldSample", "--sql", "select Id from Products", "-o", out}, Res(1009)},
+      {{"export", "dsn:HandheldSample", "--sql", "select Id from Products", "-o", "-"}, Res(1009)},
       {{"export", "dsn:HandheldSample", "--sql", "delete from Products", "--table", "Products", "-o", out}, Res(1006)},
       {{"export", "dsn:HandheldSample", "--sql", "", "--table", "Products", "-o", out}, Res(1007)},
       {{"export", folder_ + "/notes.doc", "--table", "notes", "-o", out}, Res(1004)},
@@ -168,14 +169,14 @@ TEST_F(ExportCommandTest, FailuresReportWhatTheProgramWouldAndLeaveTheTargetAlon
     EXPECT_EQ(result.out, "");
     if (!c.err.empty()) {
       EXPECT_EQ(result.err, c.err);
-      EXPECT_GT(c.err.size(), 1u) << "the string table has no text for this report";
+      EXPECT_GT(c.err.size(), 14u) << "the string table has no text for this report";
     } else {
       EXPECT_GT(result.err.size(), 10u) << c.arguments[3];
     }
     EXPECT_EQ(test::ReadFileBytes(out), test::TextBytes("previous"));
   }
   const test::CommandResult noSource = RunCli({"export", "dsn:NoSuchSource", "--table", "Products", "-o", out});
-  EXPECT_EQ(noSource.err.rfind("Failed to connect to database.", 0), 0u) << noSource.err;
+  EXPECT_EQ(noSource.err.rfind("tavrin-cli: Failed to connect to database.", 0), 0u) << noSource.err;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
   // Usage errors.
   EXPECT_EQ(RunCli({"export", "dsn:HandheldSample", "-o", out}).exitCode, 2);
@@ -199,7 +200,7 @@ TEST_F(ExportCommandTest, LongTableNamesAndMoreThan65535Rows) {
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   EXPECT_EQ(exported.out, "wrote " + out + ": 65535 records, 2 fields, source kind 4\n");
   EXPECT_NE(exported.err.find(Res(1015)), std::string::npos) << exported.err;
-  EXPECT_NE(exported.err.find("exported 65535 of 65535 rows"), std::string::npos) << exported.err;
+  EXPECT_EQ(exported.err.find("exported"), std::string::npos) << "progress only on a terminal";
   CPdbTableFile file;
   ASSERT_TRUE(file.Open(out));
   EXPECT_EQ(file.GetDatabaseName(), longName.substr(0, 31));

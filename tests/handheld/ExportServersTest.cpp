@@ -82,7 +82,7 @@ TEST(ExportServersTest, APasswordIsReadFromStdinAndNeverStored) {
                                               "--user", "tavrin_login", "--password-stdin"};
   const test::CommandResult wrong = test::RunCli(arguments, "not-the-password\n");
   EXPECT_EQ(wrong.exitCode, 1);
-  EXPECT_EQ(wrong.err.rfind("Failed to connect to database.", 0), 0u) << wrong.err;
+  EXPECT_EQ(wrong.err.rfind("tavrin-cli: Failed to connect to database.", 0), 0u) << wrong.err;
 
   const test::CommandResult exported = test::RunCli(arguments, "tavrin-secret\n");
   ASSERT_EQ(exported.exitCode, 0) << exported.err;

@@ -60,7 +60,7 @@ TEST_F(RestoreCommandTest, ABackupOfAQueryIsRefusedAndTheTableStays) {
   const std::vector<std::string> before = Rows();
   const test::CommandResult restored = test::RunCli({"restore", backup});
   EXPECT_EQ(restored.exitCode, 1);
-  EXPECT_EQ(restored.err, "Not a Valid Backup Connection\n");
+  EXPECT_EQ(restored.err, "tavrin-cli: Not a Valid Backup Connection\n");
   EXPECT_EQ(Rows(), before);
 }
 
@@ -71,7 +71,7 @@ TEST_F(RestoreCommandTest, ASourceThatCannotBeReachedIsReportedByItsTable) {
   tavrin::test::AddUserDataSource("TavrinRestoreCli", std::vector<std::string>{"Driver=SQLite3", "Database=/nonexistent/folder/shop.db"});
   const test::CommandResult restored = test::RunCli({"restore", backup});
   EXPECT_EQ(restored.exitCode, 1);
-  EXPECT_EQ(restored.err, "Database Connection orders Failed\n");
+  EXPECT_EQ(restored.err, "tavrin-cli: Database Connection orders Failed\n");
   EXPECT_EQ(test::RunCli({"restore"}).exitCode, 2);
 }
 

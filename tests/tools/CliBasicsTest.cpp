@@ -16,22 +16,62 @@ CommandIo RunCli(const Arguments& arguments, int expectedCode) {
   return io;
 }
 
-TEST(CliArguments, FlagsValuesAndErrors) {
-  OptionSpec spec;
-  spec.flags = {"--raw"};
-  spec.valued = {"--table", "--output"};
-  spec.shortNames = {{"-o", "--output"}};
+TEST(CliArguments, GetoptFormsOperandsAndErrors) {
+  const CommandDef command = {"try", {"FILE"}, "", "",
+                              {{"table", 't', "NAME", ""}, {"output", 'o', "FILE", ""}, {"raw", 0, nullptr, ""}},
+                              1, 2};
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> operands;  // when parsed
+    std::string table;
+    bool raw;
+    std::string error;  // the reason, when refused
+  } cases[] = {
+      {{"a.dbf", "--table=Orders", "-o", "x.pdb", "--raw"}, {"a.dbf"}, "Orders", true, ""},
+      {{"--table", "Orders", "a.dbf"}, {"a.dbf"}, "Orders", false, ""},
+      {{"-tOrders", "a.dbf", "b"}, {"a.dbf", "b"}, "Orders", false, ""},
+      {{"--tab=Orders", "a.dbf"}, {"a.dbf"}, "Orders", false, ""},           // a unique abbreviation
+      {{"-t", "A", "-t", "B", "a.dbf"}, {"a.dbf"}, "B", false, ""},           // the last one counts
+      {{"a.dbf", "--", "--raw"}, {"a.dbf", "--raw"}, "", false, ""},          // -- ends the options
+      {{"-", "-t", "-"}, {"-"}, "-", false, ""},                              // "-" is an operand and a value
+      {{"a.dbf", "--table"}, {}, "", false, "option '--table' needs a value (NAME)"},
+      {{"a.dbf", "-t"}, {}, "", false, "option '--table' needs a value (NAME)"},
+      {{"a.dbf", "--raw=1"}, {}, "", false, "option '--raw' takes no value"},
+      {{"a.dbf", "--bogus=1"}, {}, "", false, "unknown option '--bogus'"},
+      {{"a.dbf", "-q"}, {}, "", false, "unknown option '-q'"},
+      {{}, {}, "", false, "missing operand"},
+      {{"a", "b", "c"}, {}, "", false, "unexpected operand 'c'"},
+  };
+  for (const Case& c : cases) {
+    ParsedArguments parsed;
+    std::string error;
+    const bool ok = ParseArguments(c.arguments, command, parsed, error);
+    std::string label;
+    for (const std::string& argument : c.arguments) label += argument + " ";
+    EXPECT_EQ(ok, c.error.empty()) << label << error;
+    EXPECT_EQ(error, c.error) << label;
+    if (!ok) continue;
+    EXPECT_EQ(parsed.Positional(), c.operands) << label;
+    EXPECT_EQ(parsed.Value("--table").value_or(""), c.table) << label;
+    EXPECT_EQ(parsed.Has("--raw"), c.raw) << label;
+  }
   ParsedArguments parsed;
   std::string error;
-  ASSERT_TRUE(parsed.Parse({"a.dbf", "--table=Orders", "-o", "x.pdb", "--raw", "--", "--b"}, spec, error));
-  EXPECT_EQ(parsed.Positional(), (std::vector<std::string>{"a.dbf", "--b"}));
-  EXPECT_EQ(parsed.Value("--table"), "Orders");
-  EXPECT_EQ(parsed.Value("--output"), "x.pdb");
-  EXPECT_TRUE(parsed.Has("--raw"));
-  EXPECT_FALSE(parsed.Parse({"--table"}, spec, error));
-  EXPECT_NE(error.find("needs a value"), std::string::npos);
-  EXPECT_FALSE(parsed.Parse({"--bogus"}, spec, error));
-  EXPECT_FALSE(parsed.Parse({"--raw=1"}, spec, error));
+  ASSERT_TRUE(ParseArguments({"-h"}, command, parsed, error));
+  EXPECT_TRUE(parsed.HelpAsked()) << "help needs no operand";
+}
+
+TEST(CliArguments, HelpListsEveryOptionAndMessagesEndTheirLine) {
+  const std::string help = CommandHelp(kExportCommand);
+  EXPECT_EQ(help.rfind("usage: tavrin-cli export SOURCE", 0), 0u) << help;
+  for (const OptionDef& option : kExportCommand.options) {
+    EXPECT_NE(help.find(std::string("--") + option.longName), std::string::npos) << option.longName;
+  }
+  CommandIo io;
+  io.Error("one");
+  io.Error("two\n");
+  io.Error("three\nlines\n\n");
+  EXPECT_EQ(io.err, "tavrin-cli: one\ntavrin-cli: two\ntavrin-cli: three\nlines\n");
 }
 
 TEST(CliDump, HeaderAndRecordList) {
@@ -50,7 +90,8 @@ TEST(CliDump, HeaderAndRecordList) {
                            "record 1: offset 4096 (outside the file)\n"}) {
     EXPECT_NE(io.out.find(line), std::string::npos) << line << "\n" << io.out;
   }
-  EXPECT_NE(RunCli({"dump", path + ".missing"}, 1).err.find("cannot be opened"), std::string::npos);
+  EXPECT_EQ(RunCli({"dump", path + ".missing"}, 1).err,
+            "tavrin-cli: " + path + ".missing: cannot be opened as a handheld database\n");
   RunCli({"dump"}, 2);
   RunCli({"nosuchcommand"}, 2);
 }

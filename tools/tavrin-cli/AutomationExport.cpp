@@ -9,6 +9,7 @@
 #include "desktop/db/workbook/ExcelSheetReader.h"
 #include "desktop/db/workbook/ExcelWorkbook.h"
 #include "platform/Prompt.h"
+#include "tools/tavrin-cli/Commands.h"
 #include "tools/tavrin-cli/ExportShared.h"
 
 namespace tavrin::cli {
@@ -29,7 +30,7 @@ class CErrorStreamPrompt : public CHeadlessPrompt {
 
   PromptAnswer ShowMessage(const std::string& text, const std::string& caption, PromptIcon icon,
                            PromptButtons buttons) override {
-    io_.err += Report(text);
+    io_.Error(text);
     return CHeadlessPrompt::ShowMessage(text, caption, icon, buttons);
   }
 
@@ -39,9 +40,11 @@ class CErrorStreamPrompt : public CHeadlessPrompt {
 
 }  // namespace
 
-int RunAutomationExport(const ParsedArguments& parsed, CommandIo& io, const char* usage) {
+int RunAutomationExport(const ParsedArguments& parsed, CommandIo& io) {
   CAppContext context;
-  if (!MakeExportContext(parsed, ProgramFolder(), usage, context, io)) return 2;
+  if (!MakeContext(parsed.Value("--edition"), ProgramFolder(), context)) {
+    return UsageError(kExportCommand, "option '--edition' takes a number from 0 to 4", io);
+  }
   const std::string sheet = parsed.Value("--table").value_or("");
   context.currentSql = sheet;
   context.currentTableName = sheet.substr(0, kMaxDatabaseNameLength);
@@ -59,15 +62,15 @@ int RunAutomationExport(const ParsedArguments& parsed, CommandIo& io, const char
   std::string openError;
   if (workbook.Open(parsed.Positional()[0], &openError, 1) == 0) {
     // Without an office the workbook layer has already shown its message.
-    if (workbook.excelStarted != 0) io.err += Report(openError);
-    io.err += Report(workbook.LastError());
+    if (workbook.excelStarted != 0 && !openError.empty()) io.Error(openError);
+    if (!workbook.LastError().empty()) io.Error(workbook.LastError());
     return 1;
   }
 
   CExcelSheetReader reader;
   if (reader.SelectSheet(workbook.Worksheets(), sheet) == 0) {
-    io.err += Report(kUnableToFetchContentsText);
-    io.err += Report(reader.LastError());
+    io.Error(kUnableToFetchContentsText);
+    if (!reader.LastError().empty()) io.Error(reader.LastError());
     workbook.Close();
     return 1;
   }

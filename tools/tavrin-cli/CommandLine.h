@@ -1,40 +1,29 @@
 #pragma once
-// Option parsing shared by every tavrin-cli command: positional arguments,
-// flags ("--raw") and options with a value ("--table NAME" or
-// "--table=NAME"). Each command declares what it accepts; anything else is
-// an error with a message for the user.
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
+// The command line of tavrin-cli: the shared parser and output streams under
+// the program's name.
+#include "platform/CommandLine.h"
 
 namespace tavrin::cli {
 
-struct OptionSpec {
-  std::set<std::string> flags;         // e.g. "--raw"
-  std::set<std::string> valued;        // e.g. "--table"
-  std::map<std::string, std::string> shortNames;  // e.g. "-o" -> "--output"
-};
+inline constexpr const char* kProgramName = "tavrin-cli";
 
-class ParsedArguments {
+using tavrin::CommandDef;
+using tavrin::OptionDef;
+using tavrin::ParsedArguments;
+using tavrin::kExitFailure;
+using tavrin::kExitUsage;
+
+// Streams with "tavrin-cli: " before every message; ForProcess writes to the
+// process's standard output and error as it goes.
+class CommandIo : public tavrin::CommandIo {
  public:
-  bool Parse(const std::vector<std::string>& arguments, const OptionSpec& spec, std::string& error);
-
-  const std::vector<std::string>& Positional() const { return positional_; }
-  bool Has(const std::string& name) const;
-  std::optional<std::string> Value(const std::string& name) const;
+  CommandIo() : tavrin::CommandIo(kProgramName) {}
+  static CommandIo ForProcess() { return CommandIo(true); }
 
  private:
-  std::vector<std::string> positional_;
-  std::set<std::string> flags_;
-  std::map<std::string, std::string> values_;
+  explicit CommandIo(bool process) : tavrin::CommandIo(kProgramName, process) {}
 };
 
-// Output streams of a command, so tests can run commands in process.
-struct CommandIo {
-  std::string out;
-  std::string err;
-};
+inline std::string CommandHelp(const CommandDef& command) { return tavrin::CommandHelp(kProgramName, command); }
 
 }  // namespace tavrin::cli

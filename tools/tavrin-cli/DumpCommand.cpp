@@ -4,6 +4,7 @@
 #include "container/PdbFile.h"
 #include "platform/CodePage.h"
 #include "tools/tavrin-cli/Commands.h"
+#include "tools/tavrin-cli/StdStreams.h"
 
 namespace tavrin::cli {
 namespace {
@@ -37,48 +38,63 @@ std::string Line(const char* label, const std::string& value) { return std::stri
 
 }  // namespace
 
+const CommandDef kDumpCommand = {
+    "dump",
+    {"FILE"},
+    "the header and record list of a handheld database",
+    "FILE may be any handheld database (a table database, a string database, a backup copy); - reads it from "
+    "standard input. Each header field is printed as 'label: value', then one line per record entry.",
+    {},
+    1,
+    1,
+};
+
 int RunDump(const Arguments& arguments, CommandIo& io) {
   ParsedArguments parsed;
+  if (const auto done = ParseOrReport(arguments, kDumpCommand, parsed, io)) return *done;
+  const std::string& operand = parsed.Positional()[0];
+  CScratchFile scratch;
+  std::string path;
   std::string error;
-  if (!parsed.Parse(arguments, {}, error) || parsed.Positional().size() != 1) {
-    io.err += error.empty() ? "usage: tavrin-cli dump FILE\n" : error + "\nusage: tavrin-cli dump FILE\n";
-    return 2;
+  if (!InputPath(operand, scratch, path, error)) {
+    io.Error(error);
+    return kExitFailure;
   }
-  const std::string& path = parsed.Positional()[0];
   CPdbFile file;
   PdbOpenOptions options;
   options.loadFieldTable = false;
   if (!file.Open(path, options)) {
-    io.err += path + ": cannot be opened\n";
-    return 1;
+    io.Error(OperandName(operand) + ": cannot be opened as a handheld database");
+    return kExitFailure;
   }
   const unsigned char* h = file.Header();
   const uint64_t length = file.GetLength();
-  io.out += Line("file", path);
-  io.out += Line("length", std::to_string(length));
-  io.out += Line("name", Cp1252ToUtf8(file.GetDatabaseName()));
+  std::string text = Line("file", operand);
+  text += Line("length", std::to_string(length));
+  text += Line("name", Cp1252ToUtf8(file.GetDatabaseName()));
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%04X", GetUInt16BE(h + pdbheader::kAttributes));
-  io.out += Line("attributes", hex);
-  io.out += Line("version", std::to_string(GetUInt16BE(h + pdbheader::kVersion)));
-  io.out += Line("created", DateText(GetUInt32BE(h + pdbheader::kCreationDate)));
-  io.out += Line("modified", DateText(GetUInt32BE(h + pdbheader::kModificationDate)));
-  io.out += Line("backed up", DateText(GetUInt32BE(h + pdbheader::kBackupDate)));
-  io.out += Line("modification number", std::to_string(GetUInt32BE(h + pdbheader::kModificationNumber)));
-  io.out += Line("app info offset", std::to_string(file.GetAppInfoOffset()));
-  io.out += Line("sort info offset", std::to_string(file.GetSortInfoOffset()));
-  io.out += Line("type", FourChars(h + pdbheader::kType));
-  io.out += Line("creator", FourChars(h + pdbheader::kCreator));
-  io.out += Line("unique id seed", std::to_string(GetUInt32BE(h + pdbheader::kUniqueIdSeed)));
-  io.out += Line("next record list", std::to_string(GetUInt32BE(h + pdbheader::kNextRecordList)));
+  text += Line("attributes", hex);
+  text += Line("version", std::to_string(GetUInt16BE(h + pdbheader::kVersion)));
+  text += Line("created", DateText(GetUInt32BE(h + pdbheader::kCreationDate)));
+  text += Line("modified", DateText(GetUInt32BE(h + pdbheader::kModificationDate)));
+  text += Line("backed up", DateText(GetUInt32BE(h + pdbheader::kBackupDate)));
+  text += Line("modification number", std::to_string(GetUInt32BE(h + pdbheader::kModificationNumber)));
+  text += Line("app info offset", std::to_string(file.GetAppInfoOffset()));
+  text += Line("sort info offset", std::to_string(file.GetSortInfoOffset()));
+  text += Line("type", FourChars(h + pdbheader::kType));
+  text += Line("creator", FourChars(h + pdbheader::kCreator));
+  text += Line("unique id seed", std::to_string(GetUInt32BE(h + pdbheader::kUniqueIdSeed)));
+  text += Line("next record list", std::to_string(GetUInt32BE(h + pdbheader::kNextRecordList)));
   const uint16_t count = file.GetRecordCount();
-  io.out += Line("records", std::to_string(count));
+  text += Line("records", std::to_string(count));
   for (uint16_t i = 0; i < count; ++i) {
     const uint32_t offset = file.GetRecordOffset(i);
-    io.out += "record " + std::to_string(i) + ": offset " + std::to_string(offset);
-    if (offset >= length) io.out += " (outside the file)";
-    io.out += "\n";
+    text += "record " + std::to_string(i) + ": offset " + std::to_string(offset);
+    if (offset >= length) text += " (outside the file)";
+    text += "\n";
   }
+  io.Out(text);
   return 0;
 }
 

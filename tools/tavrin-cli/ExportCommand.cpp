@@ -12,15 +12,40 @@
 #include "tools/tavrin-cli/ExportShared.h"
 
 namespace tavrin::cli {
-namespace {
 
-constexpr const char* kUsage =
-    "usage: tavrin-cli export SOURCE (--table NAME | --sql QUERY) -o FILE.pdb [--name NAME] [--edition 0-4]\n"
-    "                         [--user USER] [--password-stdin]\n"
-    "       tavrin-cli export FILE.xls --automation --table SHEET -o FILE.pdb [--name NAME] [--edition 0-4]\n"
-    "SOURCE is a .mdb, .xls, .dbf, .txt or .csv file, or dsn:NAME for a named data source.\n"
-    "--automation reads the sheet through the spreadsheet application, as it displays it; the\n"
-    "office plugin is taken from beside tavrin-cli, or from $TAVRIN_OFFICE_PLUGIN (a file or folder).\n";
+const CommandDef kExportCommand = {
+    "export",
+    {"SOURCE (--table NAME | --sql QUERY) -o FILE [--name NAME] [--edition 0-4] [--user USER] [--password-stdin] "
+     "[--check]",
+     "FILE.xls --automation --table SHEET -o FILE [--name NAME] [--edition 0-4] [--check]"},
+    "a desktop table or query result as a handheld table database",
+    "SOURCE is a .mdb, .xls, .dbf, .txt or .csv file (a .dbf, .txt or .csv file is opened by its folder), or "
+    "dsn:NAME for a named ODBC data source. --table alone exports the table as the main window does when the "
+    "table is ticked with all its fields; --sql runs the query as typed (a --table beside it names the table).\n"
+    "The database is named by --name, else by the table, else by the output file's base name; at most 31 "
+    "characters are kept, and a name holding '/', '..' or a control character is refused.\n"
+    "--automation reads the sheet through the spreadsheet application, as it displays it; the office plugin is "
+    "taken from beside tavrin-cli, or from $TAVRIN_OFFICE_PLUGIN (a file or folder).\n"
+    "With --check the written file is read back and every cell compared with the row the source delivered; the "
+    "differences are listed by row and field with their reason and the exit status is 3 when there are any.",
+    {
+        {"table", 't', "NAME", "the table (or sheet) to export"},
+        {"sql", 0, "QUERY", "the query to run, beginning with SELECT"},
+        {"output", 'o', "FILE", "the handheld database to write; - writes it to standard output"},
+        {"name", 'n', "NAME", "the database name"},
+        {"edition", 'e', "N", "the edition to write for: 0 Windows Mobile, 1 Palm, 2 Nokia S60, 3 file only, "
+                              "4 BlackBerry (default: the edition library beside tavrin-cli)"},
+        {"user", 'u', "USER", "the user name for a source that asks for a login"},
+        {"password-stdin", 0, nullptr, "read the password from the first line of standard input"},
+        {"automation", 0, nullptr, "read a workbook's sheet through the spreadsheet application"},
+        {"check", 0, nullptr, "read the file back and compare every cell with the source (exit status 3 when any "
+                              "differs)"},
+    },
+    1,
+    1,
+};
+
+namespace {
 
 std::string Extension(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -39,41 +64,43 @@ bool BeginsWithSelect(const std::string& query) {
   return squeezed.rfind("SELECT", 0) == 0;
 }
 
+// The query the main window composes when the table is ticked with all its
+// fields (every field ticked gives the same select list as none listed).
+std::string TableQuery(const COdbcConnection& connection, const std::string& table) {
+  return ComposeQuery({{table, true}}, {}, {}, {}, UseDoubleQuotes(connection));
+}
+
 }  // namespace
 
 int RunExport(const Arguments& arguments, CommandIo& io) {
   ParsedArguments parsed;
-  std::string error;
-  OptionSpec spec;
-  spec.flags = {"--password-stdin", "--automation"};
-  spec.valued = {"--table", "--sql", "--output", "--name", "--edition", "--user"};
-  spec.shortNames = {{"-o", "--output"}};
-  if (!parsed.Parse(arguments, spec, error) || parsed.Positional().size() != 1 || !parsed.Has("--output")) {
-    io.err += (error.empty() ? std::string() : error + "\n") + kUsage;
-    return 2;
-  }
+  if (const auto done = ParseOrReport(arguments, kExportCommand, parsed, io)) return *done;
+  if (!parsed.Has("--output")) return UsageError(kExportCommand, "option '--output' (-o FILE) is needed", io);
   if (parsed.Has("--automation")) {
     // A sheet is read whole: there is no query, and a workbook asks for no login.
     if (parsed.Has("--sql") || parsed.Has("--user") || parsed.Has("--password-stdin")) {
-      io.err += "option --automation takes a sheet (--table), not --sql, --user or --password-stdin\n" +
-                std::string(kUsage);
-      return 2;
+      return UsageError(kExportCommand, "option '--automation' takes a sheet (--table), not --sql, --user or "
+                                        "--password-stdin", io);
     }
-    if (!parsed.Has("--table")) {
-      io.err += "option --automation needs --table SHEET\n" + std::string(kUsage);
-      return 2;
-    }
-    return RunAutomationExport(parsed, io, kUsage);
+    if (!parsed.Has("--table")) return UsageError(kExportCommand, "option '--automation' needs --table SHEET", io);
+    return RunAutomationExport(parsed, io);
   }
   if (!parsed.Has("--table") && !parsed.Has("--sql")) {
-    io.err += kUsage;
-    return 2;
+    return UsageError(kExportCommand, "say what to export: --table NAME or --sql QUERY", io);
   }
   const std::string workingFolder = ProgramFolder();
   auto res = [&](uint16_t id) { return LoadResourceString(workingFolder, id, true); };
 
   CAppContext context;
-  if (!MakeExportContext(parsed, workingFolder, kUsage, context, io)) return 2;
+  if (!MakeContext(parsed.Value("--edition"), workingFolder, context)) {
+    return UsageError(kExportCommand, "option '--edition' takes a number from 0 to 4", io);
+  }
+
+  // The name is checked before anything is connected or written.
+  const auto table = parsed.Value("--table");
+  if (table) context.currentTableName = table->substr(0, kMaxDatabaseNameLength);
+  const std::optional<std::string> name = ExportDatabaseName(parsed, context, io);
+  if (!name) return kExitFailure;
 
   // The source: a named data source, or a file whose extension picks the
   // kind exactly as Browse does (folder sources are opened by their folder).
@@ -85,8 +112,8 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
   } else {
     fileType = GetFileTypeFromExtension(Extension(source));
     if (fileType == kSourceUnknownExtension) {
-      io.err += Report(res(1004));
-      return 1;
+      io.Error(res(1004));
+      return kExitFailure;
     }
     location = fileType >= kSourceDbase ? GetFolderOfPath(source) : source;
     if (location.empty()) location = ".";
@@ -103,38 +130,27 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
   COdbcConnection connection(context);
   std::string connectError;
   if (!connection.Connect(kOwnDataSourceName, fileType, location, user, password, &connectError)) {
-    io.err += Report(connectError);
-    return 1;
+    io.Error(connectError);
+    return kExitFailure;
   }
 
   // The query: --table alone is what ticking that table gives; --sql is
   // taken as typed, and a --table beside it only names the table.
-  const auto table = parsed.Value("--table");
-  if (table) context.currentTableName = table->substr(0, kMaxDatabaseNameLength);
-  std::string query;
-  if (const auto sql = parsed.Value("--sql")) {
-    query = *sql;
-  } else {
-    const bool quote = UseDoubleQuotes(connection);
-    query = "Select * from " + (quote ? "\"" + *table + "\"" : *table);
-  }
+  const std::string query = parsed.Value("--sql").value_or(table ? TableQuery(connection, *table) : std::string());
   context.currentSql = query;
   if (query.empty()) {
-    io.err += Report(res(1007));
-    return 1;
+    io.Error(res(1007));
+    return kExitFailure;
   }
   if (!BeginsWithSelect(query)) {
-    io.err += Report(res(1006));
-    return 1;
+    io.Error(res(1006));
+    return kExitFailure;
   }
-
-  const std::optional<std::string> name = ExportDatabaseName(parsed, context, io);
-  if (!name) return 1;
 
   COdbcTableReader reader(context);
   if (!reader.Open(connection.GetConnectionHandle(), query)) {
-    io.err += Report(reader.ReportStatementError());
-    return 1;
+    io.Error(reader.ReportStatementError());
+    return kExitFailure;
   }
 
   GenerationSource generationSource;

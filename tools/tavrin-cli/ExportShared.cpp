@@ -2,17 +2,25 @@
 
 #include <unistd.h>
 
-#include <iostream>
-
 #include "desktop/app/core/Edition.h"
 #include "desktop/app/core/ResourceStrings.h"
+#include "desktop/handheld/DatabaseName.h"
+#include "tools/tavrin-cli/StdStreams.h"
 
 namespace tavrin::cli {
 namespace {
 
-// Exports of this many rows or more report their progress on stderr.
-constexpr int32_t kProgressFromRows = 10000;
 constexpr uint16_t kNoDatabaseNameMessageId = 1009;
+
+// "people" for "out/people.pdb"; empty for standard output.
+std::string OutputBaseName(const std::string& output) {
+  if (output.empty() || output == kStandardStream) return {};
+  const size_t slash = output.rfind('/');
+  std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.resize(dot);
+  return base;
+}
 
 }  // namespace
 
@@ -25,22 +33,13 @@ std::string ProgramFolder() {
   return slash == std::string::npos || slash == 0 ? std::string("/") : self.substr(0, slash);
 }
 
-std::string Report(const std::string& text) {
-  if (text.empty()) return text;
-  return text.back() == '\n' ? text : text + "\n";
-}
-
-bool MakeExportContext(const ParsedArguments& parsed, const std::string& workingFolder, const char* usage,
-                       CAppContext& context, CommandIo& io) {
+bool MakeContext(const std::optional<std::string>& edition, const std::string& workingFolder, CAppContext& context) {
   context.workingFolder = workingFolder;
   context.loadString = [workingFolder](uint16_t id, bool unescape) {
     return LoadResourceString(workingFolder, id, unescape);
   };
-  if (const auto edition = parsed.Value("--edition")) {
-    if (edition->size() != 1 || (*edition)[0] < '0' || (*edition)[0] > '4') {
-      io.err += "option --edition takes a number from 0 to 4\n" + std::string(usage);
-      return false;
-    }
+  if (edition) {
+    if (edition->size() != 1 || (*edition)[0] < '0' || (*edition)[0] > '4') return false;
     context.edition = static_cast<uint8_t>((*edition)[0] - '0');
   } else {
     context.edition = ReadEdition(workingFolder);
@@ -51,36 +50,70 @@ bool MakeExportContext(const ParsedArguments& parsed, const std::string& working
 std::optional<std::string> ExportDatabaseName(const ParsedArguments& parsed, const CAppContext& context,
                                               CommandIo& io) {
   std::string name = parsed.Value("--name").value_or(context.currentTableName);
-  if (name.size() > kMaxDatabaseNameLength) name.resize(kMaxDatabaseNameLength);
+  if (name.empty()) name = OutputBaseName(parsed.Value("--output").value_or(""));
   if (name.empty()) {
-    io.err += Report(context.LoadString(kNoDatabaseNameMessageId, true));
+    io.Error(context.LoadString(kNoDatabaseNameMessageId, true));
     return std::nullopt;
   }
+  if (const std::string problem = CheckDatabaseName(name); !problem.empty()) {
+    io.Error(problem);
+    return std::nullopt;
+  }
+  if (name.size() > kMaxDatabaseNameLength) name.resize(kMaxDatabaseNameLength);
   return name;
 }
 
 int WriteTableDatabase(CTableReader& reader, const ParsedArguments& parsed, const std::string& name,
                        const CAppContext& context, const GenerationSource& source, CommandIo& io) {
   GenerationHooks hooks;
-  hooks.showMessage = [&io](const std::string& text) { io.err += Report(text); };
-  int32_t lastTenth = -1;
-  if (reader.GetRowCount() >= kProgressFromRows) {
-    hooks.progress = [&lastTenth](int32_t written, int32_t total) {
-      const int32_t tenth = total > 0 ? static_cast<int32_t>(int64_t{written} * 10 / total) : 10;
-      if (tenth == lastTenth) return;
-      lastTenth = tenth;
-      // Written at once (not collected in io) so that a long export shows it.
-      std::cerr << "exported " << written << " of " << total << " rows\n" << std::flush;
+  hooks.showMessage = [&io](const std::string& text) { io.Error(text); };
+  // A terminal shows the progress as the program's progress bar does, on one
+  // line that is rewritten; a log or a pipe gets none of it.
+  int32_t lastPercent = -1;
+  bool progressShown = false;
+  if (io.ErrorIsTerminal()) {
+    hooks.progress = [&](int32_t written, int32_t total) {
+      const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{written} * 100 / total) : 100;
+      if (percent == lastPercent) return;
+      lastPercent = percent;
+      progressShown = true;
+      io.ErrRaw("\r" + std::string(kProgramName) + ": exported " + std::to_string(written) + " of " +
+                std::to_string(total) + " rows (" + std::to_string(percent) + "%)");
     };
   }
   const std::string output = parsed.Value("--output").value_or("");
-  GenerationReport report;
-  if (!GenerateDatabase(reader, output, name, context, source, hooks, report)) {
-    io.err += Report(report.errorText);
-    return 1;
+  const bool toStandardOutput = output == kStandardStream;
+  CScratchFile scratch;
+  std::string target = output;
+  if (toStandardOutput) {
+    std::string error;
+    if (!scratch.Create(error)) {
+      io.Error(error);
+      return kExitFailure;
+    }
+    target = scratch.Path();
   }
-  io.out += "wrote " + output + ": " + std::to_string(report.recordCount) + " records, " +
-            std::to_string(report.fieldCount) + " fields, source kind " + std::to_string(report.sourceKind) + "\n";
+  GenerationReport report;
+  const bool written = GenerateDatabase(reader, target, name, context, source, hooks, report);
+  if (progressShown) io.ErrRaw("\n");
+  if (!written) {
+    io.Error(report.errorText.empty() ? "the handheld database could not be written" : report.errorText);
+    return kExitFailure;
+  }
+  const std::string summary = "wrote " + (toStandardOutput ? std::string("standard output") : output) + ": " +
+                              std::to_string(report.recordCount) + " records, " + std::to_string(report.fieldCount) +
+                              " fields, source kind " + std::to_string(report.sourceKind) + "\n";
+  if (toStandardOutput) {
+    std::string error;
+    if (!CopyFileToOutput(target, io, error)) {
+      io.Error(error);
+      return kExitFailure;
+    }
+    // The database itself is the output: the summary goes with the messages.
+    io.Error(summary);
+  } else {
+    io.Out(summary);
+  }
   return 0;
 }
 

@@ -7,35 +7,33 @@
 #include "tools/tavrin-cli/Commands.h"
 
 namespace tavrin::cli {
-namespace {
-
-constexpr const char* kUsage =
-    "usage: tavrin-cli restore BACKUP.pdb [--user USER] [--password-stdin]\n"
-    "Writes a backup copy back into the desktop table it was made from. The user and password\n"
-    "are used when the desktop source refuses the connection for want of a login.\n";
-
-}  // namespace
+const CommandDef kRestoreCommand = {
+    "restore",
+    {"BACKUP.pdb [--user USER] [--password-stdin]"},
+    "a backup copy written back into the desktop table it was made from",
+    "The desktop source is reopened from the source information stored in the backup copy, checked first. The user "
+    "and password are used when the desktop source refuses the connection for want of a login.",
+    {
+        {"user", 'u', "USER", "the user name for a source that asks for a login"},
+        {"password-stdin", 0, nullptr, "read the password from the first line of standard input"},
+    },
+    1,
+    1,
+};
 
 int RunRestore(const Arguments& arguments, CommandIo& io) {
   ParsedArguments parsed;
-  std::string error;
-  OptionSpec spec;
-  spec.flags = {"--password-stdin"};
-  spec.valued = {"--user"};
-  if (!parsed.Parse(arguments, spec, error) || parsed.Positional().size() != 1) {
-    io.err += (error.empty() ? std::string() : error + "\n") + kUsage;
-    return 2;
-  }
+  if (const auto done = ParseOrReport(arguments, kRestoreCommand, parsed, io)) return *done;
   const std::string& path = parsed.Positional()[0];
   CPdbTableFile backup;
   if (!backup.Open(path)) {
-    io.err += "cannot open " + path + "\n";
-    return 1;
+    io.Error(path + ": cannot be opened as a handheld database");
+    return kExitFailure;
   }
   const SourceBlock block = backup.ReadSourceBlock();
   const SourceInformation& source = block.information;
   if (block.raw.empty() || !IsRestorableKind(source.kind)) {
-    io.err += std::string(kNotValidBackupText) + "\n";
+    io.Error(kNotValidBackupText);
     return 1;
   }
 
@@ -59,24 +57,24 @@ int RunRestore(const Arguments& arguments, CommandIo& io) {
   switch (ReopenBackupSource(host, source, login)) {
     case ReopenResult::Opened: break;
     case ReopenResult::NothingToOpen:
-      io.err += "the desktop file of the backup copy is gone: " + GetConnectDatabasePath(source.sourceText) + "\n";
+      io.Error("the desktop file of the backup copy is gone: " + GetConnectDatabasePath(source.sourceText));
       return 1;
     case ReopenResult::Failed:
-      io.err += "Database Connection " + source.tableName + " Failed\n";
+      io.Error("Database Connection " + source.tableName + " Failed");
       return 1;
   }
   const RestoreOutcome outcome = RestoreBackupInto(host, backup, source);
   std::string closeError;
   const bool kept = host.CloseSource(&closeError);
   if (!outcome.restored) {
-    io.err += outcome.errorText + "\n";
+    io.Error(outcome.errorText);
     return 1;
   }
   if (!kept) {
-    io.err += "the workbook could not be saved: " + closeError + "\n";
+    io.Error("the workbook could not be saved: " + closeError);
     return 1;
   }
-  io.out += "restored " + std::to_string(outcome.rows) + " rows into " + source.tableName + "\n";
+  io.Out("restored " + std::to_string(outcome.rows) + " rows into " + source.tableName + "\n");
   return 0;
 }
 
