@@ -250,7 +250,15 @@ TEST_F(OfficeWorkbookTest, UnopenableWorkbookGivesUnableToConnectAndCloseEndsThe
   const std::string folder = test::WorkFolder("unopenable");
   const std::string text = folder + "/notes.txt";
   ASSERT_TRUE(test::WriteTextFile(text, "not a workbook\n"));
-  for (const std::string& path : {folder + "/missing.xls", text}) {
+  // Files named as workbooks that the office would import as a sheet of
+  // text, a table of values or a web page.
+  const std::string csv = folder + "/values.xls";
+  ASSERT_TRUE(test::WriteTextFile(csv, "Item,Price\nPen,1.5\nInk,2\n"));
+  const std::string page = folder + "/page.xls";
+  ASSERT_TRUE(test::WriteTextFile(page, "<html><body><table><tr><td>1</td></tr></table></body></html>\n"));
+  const std::string binary = folder + "/noise.xls";
+  ASSERT_TRUE(test::WriteTextFile(binary, std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\xff\xfe", 12)));
+  for (const std::string& path : {folder + "/missing.xls", text, csv, page, binary}) {
     std::string errorText;
     EXPECT_EQ(workbook.Open(path, &errorText, 1), 0) << path;
     EXPECT_EQ(errorText, "Unable To Connect") << path;

@@ -8,6 +8,7 @@
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
@@ -31,6 +32,26 @@ namespace {
 using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
+
+// The office opens almost any file: text, a table of values or a web page
+// becomes a sheet through its import filters. Only a workbook format counts
+// as a workbook; everything else would show the user a garbage sheet.
+bool IsWorkbookFilter(const std::string& filter) {
+  for (const char* name : {"Excel", "calc8", "OpenDocument Spreadsheet", "StarOffice XML (Calc)", "Calc Office Open XML"})
+    if (filter.find(name) != std::string::npos) return true;
+  return false;
+}
+
+std::string FilterOf(const Reference<css::lang::XComponent>& component) {
+  const Reference<css::frame::XModel> model(component, UNO_QUERY);
+  if (!model.is()) return {};
+  const css::uno::Sequence<css::beans::PropertyValue> arguments = model->getArgs();
+  for (const css::beans::PropertyValue& argument : arguments) {
+    OUString value;
+    if (argument.Name == "FilterName" && (argument.Value >>= value)) return ToUtf8(value);
+  }
+  return {};
+}
 
 // The office asks to be started again once after it has set up a new
 // profile; that exit code is not a failure.
@@ -248,10 +269,11 @@ COfficeDocument* COfficeSession::Open(const std::string& path, bool readOnly, st
       return nullptr;
     }
     const Reference<css::sheet::XSpreadsheetDocument> spreadsheet(component, UNO_QUERY);
-    if (!spreadsheet.is()) {
+    const std::string filter = FilterOf(component);
+    if (!spreadsheet.is() || !IsWorkbookFilter(filter)) {
       const Reference<css::util::XCloseable> closeable(component, UNO_QUERY);
       if (closeable.is()) closeable->close(true);
-      error = path + " is not a workbook";
+      error = path + " is not a workbook" + (filter.empty() ? std::string() : " (the office reads it as " + filter + ")");
       return nullptr;
     }
     auto* document = new COfficeDocument(*this, component, spreadsheet);
