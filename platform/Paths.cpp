@@ -25,6 +25,16 @@ std::string ProgramFolder() {
   return slash == 0 ? std::string("/") : self.substr(0, slash);
 }
 
+std::string WorkingFolderHolding(std::string_view fileName) {
+  const std::string current = CurrentDirectory();
+  const auto holds = [&](const std::string& folder) {
+    return !folder.empty() && ::access(JoinPath(folder, fileName).c_str(), R_OK) == 0;
+  };
+  if (holds(current)) return current;
+  const std::string program = ProgramFolder();
+  return holds(program) ? program : current;
+}
+
 std::string CurrentDirectory() {
   std::vector<char> buffer(4096);
   if (getcwd(buffer.data(), buffer.size()) == nullptr) return {};

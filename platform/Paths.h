@@ -19,6 +19,12 @@ std::string CurrentDirectory();
 // empty when it cannot be read.
 std::string ProgramFolder();
 
+// The folder a program works in: the current directory when it holds the
+// named file (a started-in-place run, as from the build's stage folder), else
+// the program's own folder when that holds it (started through a link on
+// PATH or a menu entry), else the current directory.
+std::string WorkingFolderHolding(std::string_view fileName);
+
 // True when a name taken from outside input (a string database, the registry,
 // a device) is safe to use as a relative path below a folder: not empty, not
 // absolute, no ".." component and no NUL.

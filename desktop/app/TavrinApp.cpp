@@ -70,7 +70,9 @@ int CTavrinApp::InitInstance(const std::vector<std::string>& arguments) {
     ShowError(kOleInitFailedText, kProgramCaption);
     return 1;
   }
-  PrepareRun(CurrentDirectory());
+  // The program's string database lies in its working folder; started from
+  // elsewhere (a link on PATH, a menu entry), that is the program's folder.
+  PrepareRun(WorkingFolderHolding("Resources.rs"));
   // Automation: a start by a client serves the object on the session bus;
   // any other start renews the bus's entry that starts the program for a
   // client.
