@@ -157,7 +157,7 @@ SQLSMALLINT DefaultCType(const SqlTypeInfo& type) {
   switch (type.sqlType) {
     case SQL_INTEGER: return SQL_C_SLONG;
     case SQL_SMALLINT: return SQL_C_SSHORT;
-    case SQL_TINYINT: return SQL_C_STINYINT;
+    case SQL_TINYINT: return type.isSigned ? SQL_C_STINYINT : SQL_C_UTINYINT;
     case SQL_BIGINT: return SQL_C_SBIGINT;
     case SQL_BIT: return SQL_C_BIT;
     case SQL_REAL: return SQL_C_FLOAT;
@@ -264,6 +264,13 @@ void ConvertToC(const CellView& v, const SqlTypeInfo& type, SQLSMALLINT cType, S
   }
   switch (cType) {
     case SQL_C_TINYINT:
+      // The plain one-byte type takes the column's signedness: an unsigned
+      // byte column (Access Byte) delivers 0 to 255.
+      if (type.family == TypeFamily::Integer && !type.isSigned) {
+        PutInteger<std::uint8_t>(d, isInteger, i, target, indicator, status);
+        return;
+      }
+      [[fallthrough]];
     case SQL_C_STINYINT: PutInteger<std::int8_t>(d, isInteger, i, target, indicator, status); return;
     case SQL_C_UTINYINT: PutInteger<std::uint8_t>(d, isInteger, i, target, indicator, status); return;
     case SQL_C_SHORT:

@@ -96,7 +96,7 @@ struct TypeRow {
 
 const TypeRow kTypes[] = {
     {"BIT", SQL_BIT, 1, nullptr, nullptr, SQL_PRED_BASIC, 1, 0, 0, 0},
-    {"TINYINT", SQL_TINYINT, 3, nullptr, nullptr, SQL_PRED_BASIC, 0, 0, 0, 10},
+    {"TINYINT", SQL_TINYINT, 3, nullptr, nullptr, SQL_PRED_BASIC, 1, 0, 0, 10},
     {"BIGINT", SQL_BIGINT, 19, nullptr, nullptr, SQL_PRED_BASIC, 0, 0, 0, 10},
     {"LONGVARBINARY", SQL_LONGVARBINARY, 1073741823, "0x", nullptr, SQL_PRED_NONE, -1, -1, -1, 0},
     {"VARBINARY", SQL_VARBINARY, 255, "0x", "max length", SQL_PRED_BASIC, -1, -1, -1, 0},
@@ -152,7 +152,11 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLS
     for (const TableEntry* t : rows) stmt->result.AddRow({Null(), Null(), Text(t->name), Text(t->tableType), Null()});
   }
   OpenDriverResult(stmt);
-  return SQL_SUCCESS;
+  // Tables the list leaves out (links to other files) are named in a warning.
+  std::string notice = stmt->conn->engine->Provider().Notice();
+  if (notice.empty()) return SQL_SUCCESS;
+  stmt->Error("01000", notice);
+  return SQL_SUCCESS_WITH_INFO;
 }
 
 SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR* TableName,

@@ -77,7 +77,10 @@ SQLRETURN Open(OdbcConnection* conn) {
   }
   engine->SetAutocommit(conn->autocommit, err);
   conn->engine = std::move(engine);
-  return SQL_SUCCESS;
+  std::string notice = conn->engine->Provider().Notice();
+  if (notice.empty()) return SQL_SUCCESS;
+  conn->Error("01000", notice);
+  return SQL_SUCCESS_WITH_INFO;
 }
 
 SQLRETURN EndTransaction(OdbcConnection* conn, SQLSMALLINT completion) {

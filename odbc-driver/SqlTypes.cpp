@@ -108,7 +108,7 @@ SqlTypeInfo ParseDeclaredType(std::string_view declared) {
   } else if (base == "LONGVARBINARY" || base == "BLOB") {
     text(SQL_LONGVARBINARY, kLongSize, TypeFamily::Binary);
   } else if (base == "GUID") {
-    text(SQL_GUID, 36, TypeFamily::Guid);
+    text(SQL_GUID, 38, TypeFamily::Guid);  // the "{...}" text
   }
   return t;
 }

@@ -39,6 +39,10 @@ class CTableProvider {
   // kinds refuse with nullptr and a message.
   virtual std::unique_ptr<CPendingWrite> PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error);
 
+  // A remark for the user about what the DBQ offers (e.g. tables that are
+  // only links to other files); empty when there is nothing to say.
+  virtual std::string Notice() const { return {}; }
+
   // Case-insensitive lookup; nullptr when there is no such table.
   const TableEntry* Find(std::string_view name) const;
 };

@@ -75,12 +75,41 @@ class CXlsProvider : public CTableProvider {
   std::vector<TableEntry> tables_;
 };
 
+// Names and paths from the file, safe to show: control characters replaced.
+std::string Shown(std::string_view text) {
+  std::string out(text.substr(0, 260));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+// Tells which tables are links to tables elsewhere, and where they live.
+std::string LinkedTablesNotice(const std::vector<MdbLinkedTable>& linked, bool ownTables, const std::string& path) {
+  if (linked.empty()) return {};
+  std::string text = ownTables ? "Some tables of the Access database '" + Shown(path) +
+                                     "' are links to tables in other files and are not listed: "
+                               : "The Access database '" + Shown(path) +
+                                     "' has no tables of its own: its tables are links to tables in other files: ";
+  constexpr std::size_t kListed = 10;
+  for (std::size_t i = 0; i < linked.size() && i < kListed; ++i) {
+    const MdbLinkedTable& t = linked[i];
+    text += (i ? ", " : "") + Shown(t.name);
+    if (!t.foreignName.empty() && t.foreignName != t.name) text += " (table " + Shown(t.foreignName) + ")";
+    text += " (in " + Shown(t.location) + ")";
+  }
+  if (linked.size() > kListed) text += " and " + std::to_string(linked.size() - kListed) + " more";
+  return text + ". Open those files to read the tables.";
+}
+
 class CMdbProvider : public CTableProvider {
  public:
   CMdbProvider(std::unique_ptr<CMdbDatabase> db, const std::string& path)
-      : db_(std::move(db)), tables_(EntriesOf(db_->GetTables(), path)) {}
+      : db_(std::move(db)),
+        tables_(EntriesOf(db_->GetTables(), path)),
+        notice_(LinkedTablesNotice(db_->GetLinkedTables(), !tables_.empty(), path)) {}
   std::string KindName() const override { return "Access"; }
   const std::vector<TableEntry>& GetTables() const override { return tables_; }
+  std::string Notice() const override { return notice_; }
   std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) override {
     MdbTableResult r = db_->ReadTable(table.name);
     if (!r.error.empty()) {
@@ -93,6 +122,7 @@ class CMdbProvider : public CTableProvider {
  private:
   std::unique_ptr<CMdbDatabase> db_;
   std::vector<TableEntry> tables_;
+  std::string notice_;
 };
 
 // A connect failure names the file (the readers' messages may not).

@@ -11,6 +11,7 @@
 
 #include "odbc-driver/formats/mdb/MdbDatabase.h"
 #include "odbc-driver/formats/mdb/MdbValues.h"
+#include "tests/formats/MdbEditTable.h"
 #include "tests/formats/MdbGrowTable.h"
 #include "tests/formats/ReferenceReader.h"
 
@@ -246,6 +247,65 @@ TEST_F(MdbFixtures, ALargeTableMatchesMdbExport) {
   MdbOpenResult db = CMdbDatabase::Open("large.mdb");
   ASSERT_TRUE(db.database) << db.error;
   EXPECT_EQ(CompareWithMdbExport(*db.database, "large.mdb", "Table1"), 20000u * 9);
+}
+
+// Tables whose columns changed after their rows were stored: the rows hold
+// more columns than the definition (a deleted one), or fewer (one added
+// later). Each is read like mdb-export reads it, the remaining columns with
+// the values they had, an added column NULL in the older rows.
+TEST_F(MdbFixtures, TablesWhoseColumnsChangedAreRead) {
+  for (const char* name : {"testV1997.mdb", "testV2000.mdb"}) {
+    std::filesystem::path source;
+    for (const auto& f : files_)
+      if (f.filename() == name) source = f;
+    if (source.empty()) continue;
+    SCOPED_TRACE(name);
+    MdbOpenResult original = CMdbDatabase::Open(source.string());
+    ASSERT_TRUE(original.database) << original.error;
+    const FileTable before = original.database->ReadTable("Table1").table;
+    ASSERT_EQ(before.columns.size(), 9u);
+
+    // A variable column (the first) and a fixed one (the fifth) deleted.
+    std::string error;
+    ASSERT_TRUE(test::DropAccessColumn(source.string(), "dropped1.mdb", "Table1", "A", error)) << error;
+    ASSERT_TRUE(test::DropAccessColumn("dropped1.mdb", "dropped.mdb", "Table1", "E", error)) << error;
+    MdbOpenResult dropped = CMdbDatabase::Open("dropped.mdb");
+    ASSERT_TRUE(dropped.database) << dropped.error;
+    MdbTableResult after = dropped.database->ReadTable("Table1");
+    ASSERT_EQ(after.error, "");
+    std::vector<std::size_t> kept = {1, 2, 3, 5, 6, 7, 8};
+    ASSERT_EQ(after.table.columns.size(), kept.size());
+    ASSERT_EQ(after.table.rows.size(), before.rows.size());
+    for (std::size_t c = 0; c < kept.size(); ++c) {
+      EXPECT_EQ(after.table.columns[c].name, before.columns[kept[c]].name);
+      for (std::size_t r = 0; r < before.rows.size(); ++r) {
+        const FileCell& want = before.rows[r][kept[c]];
+        const FileCell& got = after.table.rows[r][c];
+        EXPECT_EQ(got.kind, want.kind) << "row " << r << " column " << before.columns[kept[c]].name;
+        EXPECT_EQ(got.text, want.text);
+        EXPECT_EQ(got.integer, want.integer);
+      }
+    }
+    CompareWithMdbExport(*dropped.database, "dropped.mdb", "Table1");
+
+    // Columns added after the rows were stored: a fixed and a variable one.
+    ASSERT_TRUE(test::AddAccessColumn(source.string(), "added1.mdb", "Table1", "J", false, 31, error)) << error;
+    ASSERT_TRUE(test::AddAccessColumn("added1.mdb", "added.mdb", "Table1", "K", true, 0, error)) << error;
+    MdbOpenResult added = CMdbDatabase::Open("added.mdb");
+    ASSERT_TRUE(added.database) << added.error;
+    MdbTableResult grown = added.database->ReadTable("Table1");
+    ASSERT_EQ(grown.error, "");
+    ASSERT_EQ(grown.table.columns.size(), 11u);
+    EXPECT_EQ(grown.table.columns[9].type, FileSqlType::Integer);
+    EXPECT_EQ(grown.table.columns[10].type, FileSqlType::Varchar);
+    ASSERT_EQ(grown.table.rows.size(), before.rows.size());
+    for (std::size_t r = 0; r < before.rows.size(); ++r) {
+      for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(grown.table.rows[r][c].kind, before.rows[r][c].kind);
+      EXPECT_EQ(grown.table.rows[r][9].kind, FileCell::Kind::Null);
+      EXPECT_EQ(grown.table.rows[r][10].kind, FileCell::Kind::Null);
+    }
+    CompareWithMdbExport(*added.database, "added.mdb", "Table1");
+  }
 }
 
 // Writes `bytes` to a file of the test's own folder and opens it.

@@ -16,6 +16,23 @@ namespace {
 
 constexpr const char* kDamaged = "The Access database is damaged or truncated.";
 
+// Object types of the system table of objects for links to tables elsewhere.
+constexpr long kLinkedOdbcTable = 4;
+constexpr long kLinkedAccessTable = 6;
+
+// The data source an ODBC link's connection text names ("ODBC;DSN=Sales;UID=..;PWD=.."):
+// only its DSN, so that a stored password is never shown.
+std::string DataSourceOf(std::string_view connect) {
+  for (std::size_t at = 0; at < connect.size();) {
+    std::size_t end = connect.find(';', at);
+    if (end == std::string_view::npos) end = connect.size();
+    std::string_view pair = connect.substr(at, end - at);
+    if (pair.size() > 4 && AsciiEqualsIgnoringCase(pair.substr(0, 4), "DSN=")) return std::string(pair.substr(4));
+    at = end + 1;
+  }
+  return "(unnamed)";
+}
+
 // The Jet header past byte 0x18 is masked with RC4 under a fixed key.
 void UnmaskHeader(unsigned char* data, std::size_t length) {
   const unsigned char key[4] = {0xC7, 0xDA, 0x39, 0x6B};
@@ -63,6 +80,16 @@ FileColumn ColumnOf(const MdbColumn& col, int jetVersion) {
     default: c.type = FileSqlType::LongVarbinary; break;  // OLE objects and binary data
   }
   return c;
+}
+
+// The number of columns a row stores, from its first bytes; 0 when the row
+// is too short for that count and its null mask (libmdb would read outside it).
+unsigned StoredColumnCount(const unsigned char* page, std::size_t start, std::size_t length, int jetVersion) {
+  const std::size_t countSize = jetVersion == 3 ? 1 : 2;
+  if (length < countSize) return 0;
+  unsigned count = jetVersion == 3 ? page[start] : static_cast<unsigned>(page[start] | (page[start + 1] << 8));
+  if (count == 0 || countSize + (count + 7) / 8 > length) return 0;
+  return count;
 }
 
 template <typename T>
@@ -141,13 +168,15 @@ std::string CMdbDatabase::ReadCatalog() {
     mdb_free_tabledef(table);
     return kDamaged;
   }
-  std::vector<char> name(mdb->bind_size + 16), id(mdb->bind_size + 16), type(mdb->bind_size + 16),
-      flags(mdb->bind_size + 16);
-  int lengths[4] = {0, 0, 0, 0};
-  char columnName[4][8] = {"Name", "Id", "Type", "Flags"};
-  char* buffers[4] = {name.data(), id.data(), type.data(), flags.data()};
-  for (int i = 0; i < 4; ++i) {
-    if (mdb_bind_column_by_name(table, columnName[i], buffers[i], &lengths[i]) < 0) {
+  const std::size_t bufferSize = mdb->bind_size + 16;
+  std::vector<char> name(bufferSize), id(bufferSize), type(bufferSize), flags(bufferSize), database(bufferSize),
+      foreign(bufferSize), connect(bufferSize);
+  int lengths[7] = {0, 0, 0, 0, 0, 0, 0};
+  char columnName[7][12] = {"Name", "Id", "Type", "Flags", "Database", "ForeignName", "Connect"};
+  char* buffers[7] = {name.data(), id.data(), type.data(), flags.data(), database.data(), foreign.data(), connect.data()};
+  for (int i = 0; i < 7; ++i) {
+    // The first four are needed; the link columns only name linked tables.
+    if (mdb_bind_column_by_name(table, columnName[i], buffers[i], &lengths[i]) < 0 && i < 4) {
       mdb_free_tabledef(table);
       return kDamaged;
     }
@@ -158,6 +187,11 @@ std::string CMdbDatabase::ReadCatalog() {
     long objectType = std::strtol(type.data(), nullptr, 10);
     unsigned long objectFlags = std::strtoul(flags.data(), nullptr, 10);
     unsigned long page = std::strtoul(id.data(), nullptr, 10) & 0x00FFFFFFul;
+    if ((objectType == kLinkedAccessTable || objectType == kLinkedOdbcTable) && name[0] != '\0') {
+      linked_.push_back({name.data(), foreign.data(),
+                         objectType == kLinkedOdbcTable ? "ODBC data source " + DataSourceOf(connect.data()) : database.data()});
+      continue;
+    }
     // Local tables only (linked tables and queries have types of their own), no system tables.
     if (objectType != 1 || (objectFlags & 0x80000002ul) != 0) continue;
     if (std::strncmp(name.data(), "MSys", 4) == 0 || name[0] == '\0') continue;
@@ -245,30 +279,40 @@ MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
       result.error = kDamaged;
       break;
     }
-    int count = mdb_crack_row(table, start, length, fields);
-    if (count < 0 || static_cast<unsigned>(count) > columnCount) {
+    const unsigned rowColumns = StoredColumnCount(mdb->pg_buf, static_cast<std::size_t>(start), length, header_.jetVersion);
+    if (rowColumns == 0) {
+      result.error = kDamaged;
+      break;
+    }
+    // A row stores the columns the table had when it was written: more than
+    // the definition lists after a column was deleted, fewer before one was
+    // added. libmdb fills one field per column of the definition.
+    if (mdb_crack_row(table, start, length, fields) < 0) {
       result.error = kDamaged;
       break;
     }
     std::vector<FileCell> row(columnCount);
     std::vector<bool> present(columnCount, false);
-    for (int i = 0; i < count; ++i) {
+    const unsigned char* const rowBegin = mdb->pg_buf + start;
+    const unsigned char* const rowEnd = rowBegin + length;
+    for (unsigned i = 0; i < columnCount; ++i) {
       const MdbField& field = fields[i];
       if (field.colnum < 0 || static_cast<unsigned>(field.colnum) >= columnCount) continue;
       const unsigned j = static_cast<unsigned>(field.colnum);
       FileCell& cell = row[j];
+      // A column added after the row was stored has no place in it: NULL (no, for yes/no).
+      const bool stored = cols[j]->col_num >= 0 && static_cast<unsigned>(cols[j]->col_num) < rowColumns;
       if (types[j] == MDB_BOOL) {
         // A yes/no value lives in the null mask: set means yes.
         cell.kind = FileCell::Kind::Bool;
-        cell.integer = field.is_null ? 0 : 1;
+        cell.integer = field.is_null || !stored ? 0 : 1;
         continue;
       }
-      if (field.is_null) continue;
+      if (field.is_null || !stored) continue;
       present[j] = true;
       const auto* value = static_cast<const unsigned char*>(field.value);
-      const auto* page = mdb->pg_buf;
       const std::size_t size = field.siz < 0 ? 0 : static_cast<std::size_t>(field.siz);
-      if (!value || value < page || value + size > page + pageSize) {
+      if (!value || value < rowBegin || value > rowEnd || size > static_cast<std::size_t>(rowEnd - value)) {
         present[j] = false;
         continue;  // a value outside the page: leave it null
       }

@@ -1,6 +1,6 @@
 #pragma once
 // An Access database (.mdb, Jet 3 and Jet 4) read through libmdb: its user
-// tables (no system tables, saved queries or linked tables) with their
+// tables (no system tables or saved queries; linked tables only named) with their
 // columns in SQL types and their rows as exact values. Read-only. Nothing
 // throws: failures come back as messages.
 #include <memory>
@@ -15,6 +15,13 @@ namespace tavrin {
 struct MdbTableResult {
   FileTable table;
   std::string error;
+};
+
+// A table of the database that is a link to a table elsewhere.
+struct MdbLinkedTable {
+  std::string name;        // as the database names it
+  std::string foreignName; // the table's name where it lives
+  std::string location;    // the file, or "ODBC data source NAME"
 };
 
 class CMdbDatabase;
@@ -43,6 +50,8 @@ class CMdbDatabase {
   CMdbDatabase& operator=(const CMdbDatabase&) = delete;
 
   const std::vector<FileTableEntry>& GetTables() const { return tables_; }
+  // Linked tables are listed apart: their rows live in other files.
+  const std::vector<MdbLinkedTable>& GetLinkedTables() const { return linked_; }
   // Columns only, without reading a row.
   MdbTableResult ReadColumns(std::string_view tableName) const;
   // The whole table (exact name, else ignoring ASCII case).
@@ -59,6 +68,7 @@ class CMdbDatabase {
   void* handle_ = nullptr;  // MdbHandle
   MdbHeaderInfo header_;
   std::vector<FileTableEntry> tables_;
+  std::vector<MdbLinkedTable> linked_;
   std::vector<std::unique_ptr<CatalogEntry>> entries_;  // libmdb's entry per table
 };
 
