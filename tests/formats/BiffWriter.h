@@ -124,19 +124,28 @@ inline std::string WrapInCompoundFile(std::string stream, unsigned shift = 9, co
   const std::size_t streamSize = stream.size();
   const std::size_t dataSectors = (stream.size() + sector - 1) / sector;
   const std::size_t perFat = sector / 4;
-  std::size_t fatSectors = 1;
-  while (fatSectors * perFat < dataSectors + fatSectors + 1) ++fatSectors;
-  const std::size_t dirSector = dataSectors + fatSectors;
+  // Sector ids of the FAT beyond the header's 109 go into DIFAT sectors
+  // (127 ids and the next DIFAT sector's id each, for 512-byte sectors).
+  std::size_t fatSectors = 1, difatSectors = 0;
+  for (;;) {
+    difatSectors = fatSectors > 109 ? (fatSectors - 109 + perFat - 2) / (perFat - 1) : 0;
+    if (fatSectors * perFat >= dataSectors + fatSectors + difatSectors + 1) break;
+    ++fatSectors;
+  }
+  const std::size_t difatStart = dataSectors + fatSectors;
+  const std::size_t dirSector = difatStart + difatSectors;
   std::vector<std::uint32_t> fat(fatSectors * perFat, 0xFFFFFFFF);
   for (std::size_t i = 0; i < dataSectors; ++i) fat[i] = i + 1 < dataSectors ? static_cast<std::uint32_t>(i + 1) : 0xFFFFFFFE;
   for (std::size_t i = 0; i < fatSectors; ++i) fat[dataSectors + i] = 0xFFFFFFFD;
+  for (std::size_t i = 0; i < difatSectors; ++i) fat[difatStart + i] = 0xFFFFFFFC;
   fat[dirSector] = 0xFFFFFFFE;
 
   CBiffBytes header;
   header.Raw(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)).Raw(std::string(16, '\0'));
   header.U16(0x3E).U16(shift == 12 ? 4 : 3).U16(0xFFFE).U16(shift).U16(6).Raw(std::string(6, '\0'));
   header.U32(0).U32(static_cast<std::uint32_t>(fatSectors)).U32(static_cast<std::uint32_t>(dirSector)).U32(0);
-  header.U32(4096).U32(0xFFFFFFFE).U32(0).U32(0xFFFFFFFE).U32(0);
+  header.U32(4096).U32(0xFFFFFFFE).U32(0);
+  header.U32(difatSectors ? static_cast<std::uint32_t>(difatStart) : 0xFFFFFFFE).U32(static_cast<std::uint32_t>(difatSectors));
   for (std::size_t i = 0; i < 109; ++i) header.U32(i < fatSectors ? static_cast<std::uint32_t>(dataSectors + i) : 0xFFFFFFFF);
   std::string file = header.Bytes();
   file.resize(sector, '\0');
@@ -145,6 +154,13 @@ inline std::string WrapInCompoundFile(std::string stream, unsigned shift = 9, co
   CBiffBytes fatBytes;
   for (auto e : fat) fatBytes.U32(e);
   file += fatBytes.Bytes();
+  CBiffBytes difat;
+  for (std::size_t d = 0, next = 109; d < difatSectors; ++d) {
+    for (std::size_t k = 0; k + 1 < perFat; ++k, ++next)
+      difat.U32(next < fatSectors ? static_cast<std::uint32_t>(dataSectors + next) : 0xFFFFFFFF);
+    difat.U32(d + 1 < difatSectors ? static_cast<std::uint32_t>(difatStart + d + 1) : 0xFFFFFFFE);
+  }
+  file += difat.Bytes();
   auto entry = [](const std::string& name, unsigned type, std::uint32_t child, std::uint32_t start, std::uint32_t size) {
     CBiffBytes e;
     for (char c : name) e.U16(static_cast<unsigned char>(c));
