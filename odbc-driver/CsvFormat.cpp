@@ -151,6 +151,7 @@ bool CCsvTableSource::Open() {
   int codePage = format_.codePage;
   if (bom) codePage = 65001;
   if (codePage == 0) codePage = IsValidUtf8Text(data) ? 65001 : 1252;
+  format_.codePage = codePage;
   if (codePage == 65001) {
     if (IsValidUtf8Text(data)) {
       text_ = data;

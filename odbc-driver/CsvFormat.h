@@ -38,6 +38,9 @@ class CCsvTableSource : public CTableSource {
   const std::vector<SourceColumn>& GetColumns() const override { return columns_; }
   bool NextRow(std::vector<CellValue>& row) override;
   const std::string& GetError() const override { return error_; }
+  // The format as Open resolved it: the delimiter found and the code page
+  // the text was read in (65001 for UTF-8).
+  const TextFormat& ResolvedFormat() const { return format_; }
   // Called now and then, while the rows are read, with the offset of the
   // file up to which they have been read (only when the text is read in
   // place, not converted), so that its owner can release that memory.

@@ -67,27 +67,6 @@ bool BuildDbfImage(const DbfHeader& h, MemoKind memoKind, std::string_view memoT
   return true;
 }
 
-namespace {
-
-// The new table file and memo file, written beside the old ones.
-class CDbfPendingWrite : public CPendingWrite {
- public:
-  CDbfPendingWrite(std::unique_ptr<CReplacementFile> dbf, std::unique_ptr<CReplacementFile> memo)
-      : dbf_(std::move(dbf)), memo_(std::move(memo)) {}
-  // Renames the memo file first: the old table file never points into a
-  // memo file it does not know, and a new memo file alone is harmless.
-  bool Commit(std::string& error) override {
-    if (memo_ && !memo_->Replace(error)) return false;
-    if (!dbf_->Replace(error)) return false;
-    return SyncFolder(FolderOf(dbf_->Target()), error);
-  }
-
- private:
-  std::unique_ptr<CReplacementFile> dbf_, memo_;
-};
-
-}  // namespace
-
 std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows,
                                                std::string& error) {
   if (!CheckReplaceable(dbfPath, error) || (!memoPath.empty() && !CheckReplaceable(memoPath, error))) return nullptr;
@@ -114,14 +93,14 @@ std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const
     std::string_view memoTemplate = memoMap ? memoMap->Data().substr(0, 512) : std::string_view();
     if (!BuildDbfImage(header, kind, memoTemplate, rows, dbfImage, memoImage, error)) return nullptr;
   }
-  std::unique_ptr<CReplacementFile> memo;
-  if (!memoFile.empty() && !memoImage.empty()) {
-    memo = CReplacementFile::Write(memoFile, memoImage, mode, error);
-    if (!memo) return nullptr;
-  }
-  auto dbf = CReplacementFile::Write(dbfPath, dbfImage, mode, error);
-  if (!dbf) return nullptr;
-  return std::make_unique<CDbfPendingWrite>(std::move(dbf), std::move(memo));
+  // The memo file goes in place first: the old table file never points into
+  // a memo file it does not know, and a new memo file alone is harmless.
+  std::vector<std::unique_ptr<CReplacementFile>> files;
+  if (!memoFile.empty() && !memoImage.empty()) files.push_back(CReplacementFile::Write(memoFile, memoImage, mode, error));
+  if (!files.empty() && !files.back()) return nullptr;
+  files.push_back(CReplacementFile::Write(dbfPath, dbfImage, mode, error));
+  if (!files.back()) return nullptr;
+  return std::make_unique<CReplacementSet>(std::move(files));
 }
 
 }  // namespace tavrin

@@ -15,6 +15,8 @@
 #include "odbc-driver/MappedFile.h"
 #include "odbc-driver/ReplacementFile.h"
 #include "odbc-driver/SchemaIni.h"
+#include "odbc-driver/TableFileCheck.h"
+#include "odbc-driver/TextWriter.h"
 
 namespace tavrin {
 namespace {
@@ -36,23 +38,7 @@ std::string ReadSmallFile(const std::string& path) {
 // when there is none. Looked up whenever the table is opened or written,
 // since a write may have created one after the folder was listed.
 std::string FindMemoFile(const std::string& dbfPath) {
-  std::string folder = dbfPath.substr(0, dbfPath.rfind('/') + 1);
-  std::string stem = AsciiLower(dbfPath.substr(folder.size(), dbfPath.size() - folder.size() - 4));
-  std::string fpt, dbt;
-  auto keepFirst = [](std::string& slot, const std::string& name) {
-    if (slot.empty() || name < slot) slot = name;
-  };
-  if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      std::string lower = AsciiLower(name);
-      if (lower == stem + ".fpt") keepFirst(fpt, name);
-      else if (lower == stem + ".dbt") keepFirst(dbt, name);
-    }
-    closedir(dir);
-  }
-  const std::string& found = fpt.empty() ? dbt : fpt;
-  return found.empty() ? std::string() : folder + found;
+  return SiblingFile(dbfPath, FolderNames(FolderOf(dbfPath)), {"fpt", "dbt"});
 }
 
 // A source that keeps the mapped files of its table alive.
@@ -91,7 +77,6 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
     TableEntry t;
     if (dbase && ext == "dbf" && n.size() > 4) {
       t.name = n.substr(0, n.size() - 4);
-      t.writable = true;
     } else if (text && (ext == "txt" || ext == "csv")) {
       t.name = n;
     } else {
@@ -99,6 +84,8 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
     }
     if (!seen.insert(AsciiLower(t.name)).second) continue;
     t.path = base + n;
+    t.readOnlyReason = TableWriteBlocker(t.path, names);
+    t.writable = t.readOnlyReason.empty();
     provider->tables_.push_back(std::move(t));
   }
   return provider;
@@ -131,13 +118,7 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
     }
     return source;
   }
-  TextFormat format;
-  format.sniffDelimiter = Extension(table.path) == "txt";
-  std::string schema = ReadSmallFile(folder_ + "/schema.ini");
-  if (schema.empty()) schema = ReadSmallFile(folder_ + "/Schema.ini");
-  if (schema.empty()) schema = ReadSmallFile(folder_ + "/SCHEMA.INI");
-  if (!schema.empty()) ApplySchemaIni(schema, table.name, format);
-  auto source = std::make_unique<CCsvTableSource>(file->Data(), format, file);
+  auto source = std::make_unique<CCsvTableSource>(file->Data(), TextFormatFor(table), file);
   CMappedFile* mapped = file.get();
   source->SetProgressHook([mapped](std::size_t offset) { mapped->ReleaseBefore(offset); });
   if (!source->Open()) {
@@ -147,9 +128,26 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
   return source;
 }
 
+TextFormat CFolderProvider::TextFormatFor(const TableEntry& table) const {
+  TextFormat format;
+  format.sniffDelimiter = Extension(table.path) == "txt";
+  std::string schema = ReadSmallFile(folder_ + "/schema.ini");
+  if (schema.empty()) schema = ReadSmallFile(folder_ + "/Schema.ini");
+  if (schema.empty()) schema = ReadSmallFile(folder_ + "/SCHEMA.INI");
+  if (!schema.empty()) ApplySchemaIni(schema, table.name, format);
+  return format;
+}
+
 std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error) {
   if (!table.writable) return CTableProvider::PrepareWrite(table, rows, error);
-  return PrepareDbfWrite(table.path, FindMemoFile(table.path), rows, error);
+  // The folder may have changed since it was listed (an index file added).
+  std::string blocker = TableWriteBlocker(table.path, FolderNames(folder_));
+  if (!blocker.empty()) {
+    error = "the table '" + table.name + "' is read-only: " + blocker;
+    return nullptr;
+  }
+  if (Extension(table.path) == "dbf") return PrepareDbfWrite(table.path, FindMemoFile(table.path), rows, error);
+  return PrepareTextWrite(table.path, TextFormatFor(table), rows, error);
 }
 
 }  // namespace tavrin

@@ -1,5 +1,6 @@
 #pragma once
 // A folder of dBase tables and/or text tables.
+#include "odbc-driver/CsvFormat.h"
 #include "odbc-driver/TableProvider.h"
 
 namespace tavrin {
@@ -14,6 +15,8 @@ class CFolderProvider : public CTableProvider {
   std::unique_ptr<CPendingWrite> PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error) override;
 
  private:
+  // The text format of a text table: from its extension and schema.ini.
+  TextFormat TextFormatFor(const TableEntry& table) const;
   std::string folder_;
   bool dbase_ = false, text_ = false;
   std::vector<TableEntry> tables_;

@@ -149,7 +149,10 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLS
     std::sort(rows.begin(), rows.end(), [](const TableEntry* a, const TableEntry* b) {
       return a->tableType != b->tableType ? a->tableType < b->tableType : AsciiLower(a->name) < AsciiLower(b->name);
     });
-    for (const TableEntry* t : rows) stmt->result.AddRow({Null(), Null(), Text(t->name), Text(t->tableType), Null()});
+    // A table that cannot be changed says why in its remarks.
+    for (const TableEntry* t : rows)
+      stmt->result.AddRow({Null(), Null(), Text(t->name), Text(t->tableType),
+                           t->readOnlyReason.empty() ? Null() : Text("read-only: " + t->readOnlyReason)});
   }
   OpenDriverResult(stmt);
   // Tables the list leaves out (links to other files) are named in a warning.
@@ -157,6 +160,28 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLS
   if (notice.empty()) return SQL_SUCCESS;
   stmt->Error("01000", notice);
   return SQL_SUCCESS_WITH_INFO;
+}
+
+// What may be done with each table: SELECT always; DELETE, INSERT and
+// UPDATE where the table's file can be written.
+SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR* TableName,
+                                     SQLSMALLINT NameLength3) {
+  OdbcStatement* stmt = CheckedStatement(StatementHandle);
+  if (!stmt) return SQL_INVALID_HANDLE;
+  std::string table = InText(TableName, NameLength3);
+  StartResult(stmt, {Col("TABLE_CAT", "VARCHAR(128)"), Col("TABLE_SCHEM", "VARCHAR(128)"), Col("TABLE_NAME", "VARCHAR(128)"),
+                     Col("GRANTOR", "VARCHAR(128)"), Col("GRANTEE", "VARCHAR(128)"), Col("PRIVILEGE", "VARCHAR(128)"),
+                     Col("IS_GRANTABLE", "VARCHAR(3)")});
+  std::vector<const TableEntry*> rows;
+  for (const auto& t : stmt->conn->engine->Provider().GetTables())
+    if (Matches(table, t.name)) rows.push_back(&t);
+  std::sort(rows.begin(), rows.end(), [](const TableEntry* a, const TableEntry* b) { return AsciiLower(a->name) < AsciiLower(b->name); });
+  for (const TableEntry* t : rows)
+    for (const char* privilege : {"DELETE", "INSERT", "SELECT", "UPDATE"})
+      if (t->writable || std::string_view(privilege) == "SELECT")
+        stmt->result.AddRow({Null(), Null(), Text(t->name), Null(), Text("PUBLIC"), Text(privilege), Text("NO")});
+  OpenDriverResult(stmt);
+  return SQL_SUCCESS;
 }
 
 SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR* TableName,

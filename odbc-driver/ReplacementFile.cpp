@@ -108,6 +108,12 @@ bool CReplacementFile::Replace(std::string& error) {
   return true;
 }
 
+bool CReplacementSet::Commit(std::string& error) {
+  for (auto& file : files_)
+    if (!file->Replace(error)) return false;
+  return files_.empty() || SyncFolder(FolderOf(files_.front()->Target()), error);
+}
+
 bool SyncFolder(const std::string& folder, std::string& error) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "odbc-driver/TableProvider.h"
+
 namespace tavrin {
 
 class CReplacementFile {
@@ -36,6 +38,17 @@ class CReplacementFile {
   CReplacementFile() = default;
   std::string target_, temporary_;
   bool replaced_ = false;
+};
+
+// New versions of a table's files: Commit puts them in place in the order
+// given (a file that others point into goes first), then syncs their folder.
+class CReplacementSet : public CPendingWrite {
+ public:
+  explicit CReplacementSet(std::vector<std::unique_ptr<CReplacementFile>> files) : files_(std::move(files)) {}
+  bool Commit(std::string& error) override;
+
+ private:
+  std::vector<std::unique_ptr<CReplacementFile>> files_;
 };
 
 // Refuses a target that exists and is not a regular file (a symbolic link,

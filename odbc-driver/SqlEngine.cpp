@@ -109,8 +109,9 @@ int CSqlEngine::Authorize(void* p, int action, const char* a, const char*, const
         return SQLITE_DENY;
       }
       if (!t->writable) {
-        self->denied_ = "the table '" + t->name + "' is read-only: " + self->provider_->KindName() +
-                        " tables cannot be changed through this driver";
+        self->denied_ = "the table '" + t->name + "' is read-only: " +
+                        (t->readOnlyReason.empty() ? self->provider_->KindName() + " tables cannot be changed through this driver"
+                                                   : t->readOnlyReason);
         return SQLITE_DENY;
       }
       if (self->writes_) self->writes_->insert(AsciiLower(t->name));

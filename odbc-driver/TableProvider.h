@@ -16,6 +16,7 @@ struct TableEntry {
   std::string name;                 // the SQL name
   std::string tableType = "TABLE";  // as SQLTables reports it: TABLE, SYSTEM TABLE, VIEW
   bool writable = false;
+  std::string readOnlyReason;       // why a table of a writable kind cannot be changed
   std::string path;                 // the file behind the table
 };
 

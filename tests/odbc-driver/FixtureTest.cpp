@@ -15,45 +15,6 @@ namespace fs = std::filesystem;
 using Value = std::optional<std::string>;
 using Table = std::vector<std::vector<Value>>;
 
-std::string ScriptDir() { return TAVRIN_ODBC_TEST_SOURCE_DIR; }
-
-// Parses the line format of the reference scripts.
-bool ReadReference(const std::string& script, const fs::path& file, Table& table, std::string& error) {
-  std::string out = RunCommand("cd '" + ScriptDir() + "' && /usr/bin/python3 " + script + " '" + file.string() + "'");
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("ERROR\t", 0) == 0) {
-      error = line.substr(6);
-      return false;
-    }
-    std::vector<Value> row;
-    std::size_t pos = 0;
-    while (pos <= line.size()) {
-      std::size_t tab = line.find('\t', pos);
-      if (tab == std::string::npos) tab = line.size();
-      std::string field = line.substr(pos, tab - pos);
-      if (field == "N" || field.empty()) {
-        row.emplace_back(std::nullopt);
-      } else {
-        std::string v;
-        for (std::size_t i = 1; i < field.size(); ++i) {
-          if (field[i] == '\\' && i + 1 < field.size()) {
-            char e = field[++i];
-            v += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
-          } else {
-            v += field[i];
-          }
-        }
-        row.emplace_back(v);
-      }
-      pos = tab + 1;
-    }
-    table.push_back(std::move(row));
-  }
-  return true;
-}
-
 bool AsNumber(const std::string& s, double& d) {
   if (s.empty()) return false;
   char* end = nullptr;

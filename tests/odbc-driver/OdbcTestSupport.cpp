@@ -200,6 +200,47 @@ std::string RunCommand(const std::string& command, int* status) {
   return output;
 }
 
+// Parses the line format of the reference scripts.
+bool ReadReference(const std::string& script, const std::filesystem::path& file, ReferenceTable& table, std::string& error,
+                   const std::string& argument) {
+  // The scripts live beside this file.
+  const std::string scripts = std::filesystem::path(__FILE__).parent_path().string();
+  std::string out = RunCommand("cd '" + scripts + "' && /usr/bin/python3 " + script + " '" +
+                               file.string() + "'" + (argument.empty() ? "" : " '" + argument + "'"));
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("ERROR\t", 0) == 0) {
+      error = line.substr(6);
+      return false;
+    }
+    std::vector<std::optional<std::string>> row;
+    std::size_t pos = 0;
+    while (pos <= line.size()) {
+      std::size_t tab = line.find('\t', pos);
+      if (tab == std::string::npos) tab = line.size();
+      std::string field = line.substr(pos, tab - pos);
+      if (field == "N" || field.empty()) {
+        row.emplace_back(std::nullopt);
+      } else {
+        std::string v;
+        for (std::size_t i = 1; i < field.size(); ++i) {
+          if (field[i] == '\\' && i + 1 < field.size()) {
+            char e = field[++i];
+            v += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+          } else {
+            v += field[i];
+          }
+        }
+        row.emplace_back(v);
+      }
+      pos = tab + 1;
+    }
+    table.push_back(std::move(row));
+  }
+  return true;
+}
+
 std::filesystem::path FixturesFolder(const std::string& sub) {
   const char* root = std::getenv("TAVRIN_FIXTURES");
   if (!root || !*root) return {};

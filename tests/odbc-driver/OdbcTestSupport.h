@@ -88,6 +88,14 @@ std::string MakeDbt(const std::vector<std::string>& memos);
 // Runs a command and returns what it printed on standard output.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 
+// The output of a reference reader script beside the tests (dbfread for
+// dBase, Python's csv module for text), a row a line, NULL as nullopt;
+// `argument` is passed after the file. False with the script's message
+// when it cannot read the file.
+using ReferenceTable = std::vector<std::vector<std::optional<std::string>>>;
+bool ReadReference(const std::string& script, const std::filesystem::path& file, ReferenceTable& table, std::string& error,
+                   const std::string& argument = "");
+
 // The folder of public sample files, or empty when it is absent.
 std::filesystem::path FixturesFolder(const std::string& sub);
 

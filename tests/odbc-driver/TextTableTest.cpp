@@ -1,5 +1,5 @@
 // Text tables: RFC 4180 quoting, encodings, delimiters, line ends, type
-// inference, schema.ini, and that writes are refused.
+// inference and schema.ini.
 #include <gtest/gtest.h>
 
 #include "OdbcTestSupport.h"
@@ -113,20 +113,6 @@ TEST(TextTable, SchemaIniOverridesFormatHeaderAndTypes) {
   EXPECT_EQ(*fixed[0][0], "7");
   EXPECT_EQ(*fixed[0][1], "Bo");
   EXPECT_EQ(*fixed[1][1], "Alice");
-}
-
-TEST(TextTable, WritesAreRefusedNotIgnored) {
-  auto folder = FreshFolder("readonly");
-  WriteFile(folder / "r.csv", "a\n1\n");
-  Connection c;
-  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kTextDriver, folder.string())));
-  for (const char* sql : {"INSERT INTO \"r.csv\" VALUES (2)", "UPDATE \"r.csv\" SET a = 3", "DELETE FROM \"r.csv\""}) {
-    Statement s(c);
-    EXPECT_EQ(s.Exec(sql), SQL_ERROR) << sql;
-    EXPECT_NE(s.LastDiag().message.find("read-only"), std::string::npos) << s.LastDiag().message;
-  }
-  EXPECT_EQ(ReadFile(folder / "r.csv"), "a\n1\n");
-  EXPECT_EQ(Query(c, "SELECT COUNT(*) FROM \"r.csv\"")[0][0].value_or(""), "1");
 }
 
 TEST(TextTable, BrokenQuotingGivesAClearDiagnostic) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <sstream>
 
 #include "OdbcTestSupport.h"
@@ -231,6 +232,120 @@ TEST(FoxProWrite, NullableFieldsAndNativeTypesSurviveTheWriteBack) {
   EXPECT_EQ(rows[1][1].value_or(""), "12.3456");
   EXPECT_EQ(rows[1][2].value_or(""), "1999-12-31 23:59:58");
   EXPECT_FALSE(rows[1][3].has_value());
+}
+
+// What the driver says about a table before anyone writes to it.
+struct Writability {
+  std::string dataSourceReadOnly;       // SQLGetInfo SQL_DATA_SOURCE_READ_ONLY
+  std::vector<std::string> privileges;  // SQLTablePrivileges of the table
+  std::string remarks;                  // SQLTables REMARKS
+};
+
+Writability AskWritability(const Connection& c, const std::string& table) {
+  Writability w;
+  char buf[8] = {};
+  SQLSMALLINT length = 0;
+  SQLGetInfo(c.dbc(), SQL_DATA_SOURCE_READ_ONLY, buf, sizeof buf, &length);
+  w.dataSourceReadOnly = buf;
+  Statement p(c);
+  EXPECT_EQ(SQLTablePrivileges(p.h(), nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS), SQL_SUCCESS) << p.LastDiag().message;
+  for (const auto& row : p.FetchAll()) w.privileges.push_back(row[5].value_or(""));
+  Statement t(c);
+  EXPECT_EQ(SQLTables(t.h(), nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS, nullptr, 0), SQL_SUCCESS);
+  auto rows = t.FetchAll();
+  if (!rows.empty()) w.remarks = rows[0][4].value_or("");
+  return w;
+}
+
+TEST(DbaseIndexFiles, ATableWithAnIndexFileIsRefusedNamingIt) {
+  struct Case {
+    const char* what;
+    std::uint8_t version;
+    bool productionFlag;
+    const char* indexName;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"dBase IV production index", 0x03, true, "stock.MDX", "production index 'stock.MDX'"},
+      {"Visual FoxPro structural index", 0x30, true, "Stock.cdx", "production index 'Stock.cdx'"},
+      {"index of the table's name without the flag", 0x03, false, "stock.cdx", "index file 'stock.cdx'"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto folder = FreshFolder("indexed");
+    std::string dbf = MakeDbf({{"ITEM", 'C', 6}}, {{"Apple"}, {"Pear"}}, k.version);
+    if (k.productionFlag) dbf[28] = 0x01;
+    WriteFile(folder / "stock.dbf", dbf);
+    WriteFile(folder / k.indexName, std::string(1024, 'I'));
+    Connection c;
+    ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+    Writability w = AskWritability(c, "stock");
+    EXPECT_EQ(w.dataSourceReadOnly, "Y");
+    EXPECT_EQ(w.privileges, std::vector<std::string>{"SELECT"});
+    EXPECT_NE(w.remarks.find(k.said), std::string::npos) << w.remarks;
+    for (const char* sql : {"DELETE FROM stock", "INSERT INTO stock VALUES ('Fig')", "UPDATE stock SET ITEM = 'x'"}) {
+      Statement s(c);
+      EXPECT_EQ(s.Exec(sql), SQL_ERROR) << sql;
+      EXPECT_NE(s.LastDiag().message.find(k.said), std::string::npos) << s.LastDiag().message;
+    }
+    EXPECT_EQ(ReadFile(folder / "stock.dbf"), dbf);
+    EXPECT_EQ(ReadFile(folder / k.indexName), std::string(1024, 'I'));
+  }
+}
+
+TEST(DbaseIndexFiles, AnIndexFlagWithoutItsFileDoesNotStopAWrite) {
+  auto folder = FreshFolder("flag-only");
+  std::string dbf = MakeDbf({{"ITEM", 'C', 6}}, {{"Apple"}});
+  dbf[28] = 0x01;
+  WriteFile(folder / "stock.dbf", dbf);
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  Writability w = AskWritability(c, "stock");
+  EXPECT_EQ(w.dataSourceReadOnly, "N");
+  EXPECT_EQ(w.privileges, (std::vector<std::string>{"DELETE", "INSERT", "SELECT", "UPDATE"}));
+  EXPECT_EQ(w.remarks, "");
+  Statement s(c);
+  ASSERT_EQ(s.Exec("INSERT INTO stock VALUES ('Fig')"), SQL_SUCCESS) << s.LastDiag().message;
+  EXPECT_EQ(ReadFile(folder / "stock.dbf")[28], '\x01');
+  EXPECT_EQ(DbfreadRows(folder / "stock.dbf"), (std::vector<std::string>{"Apple", "Fig"}));
+}
+
+TEST(DbaseDelete, DeletedRowsArePackedAndTheHeaderKeptRight) {
+  auto folder = FreshFolder("pack");
+  const fs::path file = folder / "people.dbf";
+  // The second record was deleted earlier by a dBase application.
+  WriteFile(file, MakeDbf({{"NAME", 'C', 5}, {"AGE", 'N', 3}}, {{"Ann", " 30"}, {"Bob", " 41"}, {"Cy", "  7"}, {"Dee", " 55"}}, 0x03,
+                          0x03, {false, true, false, false}));
+  {
+    Connection c;
+    ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+    Statement s(c);
+    ASSERT_EQ(s.Exec("DELETE FROM people WHERE NAME = 'Ann'"), SQL_SUCCESS) << s.LastDiag().message;
+  }
+  const std::string bytes = ReadFile(file);
+  ASSERT_GE(bytes.size(), 32u);
+  auto u16 = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8; };
+  const std::uint32_t count = u16(4) | static_cast<std::uint32_t>(u16(6)) << 16;
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(u16(8)) + count * u16(10) + 1);
+  EXPECT_EQ(bytes.back(), '\x1A');
+  std::time_t now = std::time(nullptr);
+  std::tm today {};
+  localtime_r(&now, &today);
+  EXPECT_EQ(bytes[1], static_cast<char>(today.tm_year % 256));
+  EXPECT_EQ(bytes[2], static_cast<char>(today.tm_mon + 1));
+  EXPECT_EQ(bytes[3], static_cast<char>(today.tm_mday));
+  // Live records only: nothing is left marked deleted.
+  for (std::uint32_t r = 0; r < count; ++r) EXPECT_EQ(bytes[u16(8) + r * u16(10)], ' ') << "record " << r + 1;
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import dbfread, sys; t = dbfread.DBF(sys.argv[1], load=True); "
+                       "print(len(t.records), len(t.deleted))' '" + file.string() + "'"),
+            "2 0\n");
+  EXPECT_EQ(DbfreadRows(file), (std::vector<std::string>{"Cy|7", "Dee|55"}));
+  Connection again;
+  ASSERT_TRUE(SQL_SUCCEEDED(again.Open(kDbaseDriver, folder.string())));
+  EXPECT_EQ(Query(again, "SELECT NAME, AGE FROM people"),
+            (std::vector<std::vector<std::optional<std::string>>>{{std::string("Cy"), std::string("7")},
+                                                                  {std::string("Dee"), std::string("55")}}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 """Prints a CSV file as read by Python's csv module, in the line format of
 dbf_reference.py (empty fields as N). UTF-8 (with or without a byte-order
-mark), else Windows-1252; a UTF-16 file prints "ERROR<TAB>UTF-16"."""
+mark), else Windows-1252; a UTF-16 file prints "ERROR<TAB>UTF-16". An
+optional second argument names the delimiter ("tab" for a tab)."""
 import csv
 import io
 import sys
@@ -17,7 +18,10 @@ def main():
         data = raw.decode("utf-8-sig")
     except UnicodeDecodeError:
         data = raw.decode("cp1252", errors="replace")
-    rows = list(csv.reader(io.StringIO(data, newline="")))
+    delimiter = sys.argv[2] if len(sys.argv) > 2 else ","
+    if delimiter == "tab":
+        delimiter = "\t"
+    rows = list(csv.reader(io.StringIO(data, newline=""), delimiter=delimiter))
     rows = [r for r in rows if r]
     for r in rows:
         print("\t".join("N" if v == "" else text(v) for v in r))

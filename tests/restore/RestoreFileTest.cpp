@@ -1,8 +1,7 @@
 // Writing backup copies back into desktop files through our desktop-file
 // driver: a dBase file opened by path (its .dbf rewritten, read back by an
 // independent dBase reader), and a text folder, which is reopened from the
-// folder in its connection text and whose read-only table is refused without
-// a change.
+// folder in its connection text and whose table gets the backup's rows back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -95,7 +94,7 @@ TEST(RestoreFileTest, ADbaseFileOpenedByPathGetsItsRowsBack) {
   EXPECT_EQ(DbfRows(dbf), original);
 }
 
-TEST(RestoreFileTest, ATextFolderIsReopenedFromItsFolderAndItsReadOnlyTableIsLeftAlone) {
+TEST(RestoreFileTest, ATextFolderIsReopenedFromItsFolderAndItsTableGetsTheBackupsRows) {
   const std::string folder = test::FreshFolder("text");
   const std::string csv = folder + "/stock.csv";
   {
@@ -113,6 +112,11 @@ TEST(RestoreFileTest, ATextFolderIsReopenedFromItsFolderAndItsReadOnlyTableIsLef
     EXPECT_EQ(kind, kSourceKindPlain);
     connection.Disconnect();
   }
+  // The table changes after the backup was made.
+  {
+    std::ofstream out(csv, std::ios::trunc);
+    out << "Id,Name\n9,nine\n";
+  }
   CPdbTableFile backup;
   ASSERT_TRUE(backup.Open(backupPath));
   const SourceInformation source = backup.ReadSourceBlock().information;
@@ -125,12 +129,11 @@ TEST(RestoreFileTest, ATextFolderIsReopenedFromItsFolderAndItsReadOnlyTableIsLef
   ASSERT_EQ(ReopenBackupSource(host, source, {}), ReopenResult::Opened);
   EXPECT_EQ(host.Connection().GetFileType(), kSourceCsv);
   ASSERT_TRUE(host.FetchContents(CurrentContentQuery(host, source), nullptr));
-  EXPECT_EQ(host.GetActiveReader()->GetRowCount(), 2);
+  EXPECT_EQ(host.GetActiveReader()->GetRowCount(), 1);
 
   const RestoreOutcome outcome = RestoreBackupInto(host, backup, source);
-  EXPECT_FALSE(outcome.restored);
-  EXPECT_NE(outcome.errorText.find("could not be deleted"), std::string::npos) << outcome.errorText;
-  EXPECT_NE(outcome.errorText.find("the table is as it was"), std::string::npos) << outcome.errorText;
+  EXPECT_TRUE(outcome.restored) << outcome.errorText;
+  EXPECT_EQ(outcome.rows, 2);
   host.CloseSource();
   EXPECT_EQ(ReadAll(csv), "Id,Name\n1,one\n2,two\n");
 
