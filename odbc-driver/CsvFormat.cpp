@@ -150,10 +150,12 @@ bool CCsvTableSource::Open() {
   if (bom) data.remove_prefix(3);
   int codePage = format_.codePage;
   if (bom) codePage = 65001;
-  if (codePage == 0) codePage = IsValidUtf8Text(data) ? 65001 : 1252;
+  // One pass over the text decides both the code page and whether UTF-8 text needs mending.
+  const bool validUtf8 = (codePage == 0 || codePage == 65001) && IsValidUtf8Text(data);
+  if (codePage == 0) codePage = validUtf8 ? 65001 : 1252;
   format_.codePage = codePage;
   if (codePage == 65001) {
-    if (IsValidUtf8Text(data)) {
+    if (validUtf8) {
       text_ = data;
     } else {
       decoded_ = SanitizeUtf8(data);

@@ -204,7 +204,10 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQ
   std::sort(tables.begin(), tables.end(), [](const TableEntry* a, const TableEntry* b) { return AsciiLower(a->name) < AsciiLower(b->name); });
   for (const TableEntry* t : tables) {
     EngineError err;
-    if (!engine.EnsureLoaded(*t, err)) {
+    // Described from the file's header or catalog: rows load only when a
+    // statement needs them.
+    const auto* columns = engine.DescribeColumns(*t, err);
+    if (!columns) {
       stmt->Error(tables.size() == 1 ? err.state : "01000", err.message);
       if (tables.size() == 1) {
         CloseCursor(stmt);
@@ -213,8 +216,6 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQ
       rc = SQL_SUCCESS_WITH_INFO;
       continue;
     }
-    const auto* columns = engine.LoadedColumns(t->name);
-    if (!columns) continue;
     int ordinal = 0;
     for (const auto& c : *columns) {
       ++ordinal;

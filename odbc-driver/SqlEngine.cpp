@@ -68,6 +68,17 @@ class CSqliteRowSource : public CTableSource {
   std::string error_;
 };
 
+// Column names must be unique for the engine (case-insensitively): a
+// repeated name gets _1, _2, ...
+void MakeColumnNamesUnique(std::vector<SourceColumn>& columns) {
+  std::set<std::string> used;
+  for (auto& c : columns) {
+    std::string base = c.name;
+    for (int n = 1; used.count(AsciiLower(c.name)); ++n) c.name = base + "_" + std::to_string(n);
+    used.insert(AsciiLower(c.name));
+  }
+}
+
 }  // namespace
 
 CSqlEngine::CSqlEngine() = default;
@@ -137,13 +148,7 @@ bool CSqlEngine::EnsureLoaded(const TableEntry& table, EngineError& err) {
     return false;
   }
   std::vector<SourceColumn> columns = source->GetColumns();
-  // Column names must be unique for the engine (case-insensitively).
-  std::set<std::string> used;
-  for (auto& c : columns) {
-    std::string base = c.name;
-    for (int n = 1; used.count(AsciiLower(c.name)); ++n) c.name = base + "_" + std::to_string(n);
-    used.insert(AsciiLower(c.name));
-  }
+  MakeColumnNamesUnique(columns);
   std::string create = "CREATE TABLE " + Quote(table.name) + " (";
   std::string insert = "INSERT INTO " + Quote(table.name) + " VALUES (";
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -190,8 +195,25 @@ bool CSqlEngine::EnsureLoaded(const TableEntry& table, EngineError& err) {
   sqlite3_exec(db_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
   if (!ok) sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + Quote(table.name)).c_str(), nullptr, nullptr, nullptr);
   loading_ = false;
-  if (ok) loaded_[key] = std::move(columns);
+  if (ok) {
+    loaded_[key] = std::move(columns);
+    described_.erase(key);
+  }
   return ok;
+}
+
+const std::vector<SourceColumn>* CSqlEngine::DescribeColumns(const TableEntry& table, EngineError& err) {
+  const std::string key = AsciiLower(table.name);
+  if (auto it = loaded_.find(key); it != loaded_.end()) return &it->second;
+  if (auto it = described_.find(key); it != described_.end()) return &it->second;
+  std::vector<SourceColumn> columns;
+  std::string error;
+  if (!provider_->DescribeTable(table, columns, error)) {
+    err.Set("HY000", error);
+    return nullptr;
+  }
+  MakeColumnNamesUnique(columns);
+  return &(described_[key] = std::move(columns));
 }
 
 const std::vector<SourceColumn>* CSqlEngine::LoadedColumns(const std::string& table) const {

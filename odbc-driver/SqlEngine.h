@@ -45,6 +45,10 @@ class CSqlEngine {
   bool EnsureLoaded(const TableEntry& table, EngineError& err);
   // Columns of a loaded table as read from its file.
   const std::vector<SourceColumn>* LoadedColumns(const std::string& table) const;
+  // Columns of a table as a statement sees them (names made unique), from
+  // the engine's copy when the table is loaded, else from the file's header
+  // or catalog without reading rows. nullptr with the message in `err`.
+  const std::vector<SourceColumn>* DescribeColumns(const TableEntry& table, EngineError& err);
 
   // A statement that changed `tables` ran. With autocommit the tables are
   // written to their files now, or at the next FlushPending when `defer`.
@@ -70,6 +74,7 @@ class CSqlEngine {
   sqlite3* db_ = nullptr;
   std::unique_ptr<CTableProvider> provider_;
   std::map<std::string, std::vector<SourceColumn>> loaded_;  // key: lower-case name
+  std::map<std::string, std::vector<SourceColumn>> described_;  // not loaded, columns known; same key
   std::set<std::string> dirty_;     // changed, not yet in the files
   std::set<std::string> pending_;   // autocommit writes waiting for FlushPending
   bool autocommit_ = true;

@@ -13,6 +13,13 @@ std::unique_ptr<CPendingWrite> CTableProvider::PrepareWrite(const TableEntry& ta
   return nullptr;
 }
 
+bool CTableProvider::DescribeTable(const TableEntry& table, std::vector<SourceColumn>& columns, std::string& error) {
+  std::unique_ptr<CTableSource> source = OpenTable(table, error);
+  if (!source) return false;
+  columns = source->GetColumns();
+  return true;
+}
+
 const TableEntry* CTableProvider::Find(std::string_view name) const {
   std::string wanted = AsciiLower(name);
   for (const auto& t : GetTables())

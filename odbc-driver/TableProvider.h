@@ -35,6 +35,11 @@ class CTableProvider {
   virtual std::string KindName() const = 0;
   virtual const std::vector<TableEntry>& GetTables() const = 0;
   virtual std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) = 0;
+  // The table's columns without reading its rows where the file's header or
+  // catalog tells them; by default those of a freshly opened source (sources
+  // read rows only when pulled). False with a message when the table cannot
+  // be read.
+  virtual bool DescribeTable(const TableEntry& table, std::vector<SourceColumn>& columns, std::string& error);
   // Writes `rows` (same columns as the table was read with) to temporary
   // files beside the table's files; Commit puts them in place. Read-only
   // kinds refuse with nullptr and a message.

@@ -118,6 +118,17 @@ class CMdbProvider : public CTableProvider {
     }
     return std::make_unique<CFileTableSource>(std::move(r.table));
   }
+  // From the table's definition in the catalog, without reading a row.
+  bool DescribeTable(const TableEntry& table, std::vector<SourceColumn>& columns, std::string& error) override {
+    MdbTableResult r = db_->ReadColumns(table.name);
+    if (!r.error.empty()) {
+      error = r.error;
+      return false;
+    }
+    columns.clear();
+    for (const auto& c : r.table.columns) columns.push_back({c.name, DeclaredType(c)});
+    return true;
+  }
 
  private:
   std::unique_ptr<CMdbDatabase> db_;

@@ -67,6 +67,32 @@ TEST_F(DbaseQuery, ColumnsAreDescribedWithTheirSourceTypes) {
   }
 }
 
+TEST_F(DbaseQuery, TheCatalogDescribesColumnsWithoutReadingRows) {
+  // The columns come from the header alone: rows are read when a statement
+  // first needs them, so rows changed in the file after SQLColumns are the
+  // ones the statement sees.
+  const std::vector<DbfFieldSpec> fields = {{"CODE", 'C', 8}, {"QTY", 'N', 6}};
+  WriteFile(folder_ / "stock.dbf", MakeDbf(fields, {{"old", "     1"}, {"old", "     2"}}));
+  Connection conn;  // the folder's tables as they are now
+  ASSERT_TRUE(SQL_SUCCEEDED(conn.Open(kDbaseDriver, folder_.string()))) << conn.LastDiag().message;
+  Statement cols(conn);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLColumns(cols.h(), nullptr, 0, nullptr, 0, (SQLCHAR*)"stock", SQL_NTS, nullptr, 0)));
+  auto rows = cols.FetchAll();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(*rows[0][3], "CODE");
+  EXPECT_EQ(*rows[1][3], "QTY");
+  EXPECT_EQ(*rows[1][4], std::to_string(SQL_INTEGER));
+  WriteFile(folder_ / "stock.dbf", MakeDbf(fields, {{"new", "     7"}, {"new", "     8"}}));
+  auto values = Query(conn, "SELECT CODE, QTY FROM stock");
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(*values[0][0], "new");
+  EXPECT_EQ(*values[1][1], "8");
+  // Every table of the folder in one call.
+  Statement all(conn);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLColumns(all.h(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)));
+  EXPECT_EQ(all.FetchAll().size(), 2u + 8u + 2u);
+}
+
 TEST_F(DbaseQuery, ValuesAsTextLeaveOutDeletedRecordsAndKeepNulls) {
   auto rows = Query(conn_, "SELECT ID, CUSTOMER, AMOUNT, RATE, ORDERED, PAID, BIGNUM, NOTE FROM orders ORDER BY ID");
   ASSERT_EQ(rows.size(), 3u);
