@@ -259,3 +259,57 @@ TEST_F(ExportCommandTest, FolderSourcesThroughOurDesktopFileDriver) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// export --check: each class of difference between the source and the file
+// it wrote, found by reading the file back, and a faithful copy exits 0.
+TEST_F(ExportCommandTest, CheckReportsEachDifferenceWithItsReason) {
+  const std::string database = folder_ + "/check.db";
+  const test::CommandResult made = test::RunProgram(
+      {"sqlite3", database,
+       "CREATE TABLE Prices (Id INTEGER, Label VARCHAR(40), Born DATE, Body TEXT, Price DOUBLE, At TIME);"
+       "INSERT INTO Prices VALUES (1, 'plain', '2000-01-02', 'short', 1.5, '08:30:00');"
+       "INSERT INTO Prices VALUES (2, 'caf\xC3\xA9 \xE2\x98\x83', '1999-12-31', 'x', 2.5, '09:00:00');"
+       "INSERT INTO Prices VALUES (3, 'three', '1900-01-01', 'y', 3.5, '10:00:00');"
+       "INSERT INTO Prices VALUES (4, 'four', '2031-12-31', printf('%.*c', 40000, 'z'), NULL, NULL);"
+       "INSERT INTO Prices VALUES (5, NULL, '9999-12-31', NULL, -0.25, '23:59:00');"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  test::AddUserDataSource("HandheldCheck", "Driver=SQLite3\nDatabase=" + database + "\n");
+  const std::string out = Out("check.pdb");
+  const test::CommandResult checked =
+      RunCli({"export", "dsn:HandheldCheck", "--table", "Prices", "-o", out, "--edition", "3", "--check"});
+  EXPECT_EQ(checked.exitCode, 3) << checked.out << checked.err;
+  const std::string expected[] = {
+      "row 2, field Label: not representable in the handheld code page (source \"caf\xC3\xA9 \xE2\x98\x83\", file "
+      "\"caf\xC3\xA9 ?\")\n",
+      "row 3, field Born: date out of range (source \"1900-01-01\"",
+      "row 4, field Body: text cut (source \"40000 characters\", file \"32765 characters\")\n",
+      "row 5, field Born: date out of range (source \"9999-12-31\"",
+  };
+  for (const std::string& line : expected) EXPECT_NE(checked.out.find(line), std::string::npos) << line << checked.out;
+  EXPECT_NE(checked.out.find("checked: 5 rows, 6 fields, 26 of 30 cells equal, 4 differences\n"), std::string::npos)
+      << checked.out;
+  // Nothing else differs: dates in range (2031 included), NULLs as the
+  // fields' empty values, times to the minute.
+  EXPECT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 6) << checked.out;
+
+  // A faithful copy: the rows without those values.
+  const std::string faithful = Out("faithful.pdb");
+  const test::CommandResult clean =
+      RunCli({"export", "dsn:HandheldCheck", "--sql", "Select Id, Label, Price, At from Prices where Id = 1 or Id = 5",
+              "-o", faithful, "--check"});
+  EXPECT_EQ(clean.exitCode, 0) << clean.out << clean.err;
+  EXPECT_NE(clean.out.find("checked: 2 rows, 4 fields, 8 of 8 cells equal, 0 differences\n"), std::string::npos)
+      << clean.out;
+  // With the database on standard output the check goes to standard error.
+  const test::CommandResult piped =
+      RunCli({"export", "dsn:HandheldCheck", "--table", "Prices", "-o", "-", "-n", "P", "--check"});
+  EXPECT_EQ(piped.exitCode, 3);
+  EXPECT_NE(piped.err.find("text cut"), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.out.substr(60, 8), "DATATVRN");
+}
+
+}  // namespace
+}  // namespace tavrin

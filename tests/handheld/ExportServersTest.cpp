@@ -97,3 +97,54 @@ TEST(ExportServersTest, APasswordIsReadFromStdinAndNeverStored) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// export --check and verify on a MariaDB table: a faithful copy, then the
+// table changed under the file, then a cell the source can no longer
+// deliver as the file's field holds it.
+TEST(ExportServersTest, CheckAndVerifyAgainstAMariaDbTable) {
+  const test::CommandResult made = MariaDb(
+      "DROP TABLE IF EXISTS HandheldVerify;"
+      "CREATE TABLE HandheldVerify (Id INT, Born DATE, Label VARCHAR(20), Amount DOUBLE, Stamp DATETIME, At TIME);"
+      "INSERT INTO HandheldVerify VALUES (1, '2001-02-03', 'one', 1.25, '2024-03-01 09:15:30', '08:30:00'),"
+      " (2, '1999-12-31', 'caf\xC3\xA9', -7.5, '2000-01-01 00:00:00', '23:59:59'), (3, NULL, NULL, NULL, NULL, NULL);");
+  if (made.exitCode != 0) GTEST_SKIP() << "the MariaDB server is not running: " << made.err;
+  const std::string out = ::testing::TempDir() + "/verify.pdb";
+  // Read as a MySQL source (names unquoted).
+  const test::CommandResult exported = test::RunCli({"export", "dsn:TavrinMySQL", "--table", "HandheldVerify", "-o",
+                                                     out, "--edition", "3", "--user", "tavrin", "--check"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.out << exported.err;
+  EXPECT_NE(exported.out.find("checked: 3 rows, 6 fields, 18 of 18 cells equal, 0 differences\n"), std::string::npos)
+      << exported.out;
+  const test::CommandResult same = test::RunCli({"verify", out, "--user", "tavrin"});
+  EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
+  EXPECT_EQ(same.out, "checked: 3 rows, 6 fields, 18 of 18 cells equal, 0 differences\n");
+
+  ASSERT_EQ(MariaDb("UPDATE HandheldVerify SET Label = 'changed' WHERE Id = 2;"
+                    "INSERT INTO HandheldVerify VALUES (4, NULL, 'new', NULL, NULL, NULL);"
+                    "UPDATE HandheldVerify SET At = '25:00:00' WHERE Id = 1;")
+                .exitCode,
+            0);
+  const test::CommandResult changed = test::RunCli({"verify", out, "--user", "tavrin"});
+  EXPECT_EQ(changed.exitCode, 3) << changed.out << changed.err;
+  for (const char* line : {"row 1, field At: cell that could not be read",
+                           "row 2, field Label: another value (source \"changed\", file \"caf\xC3\xA9\")\n",
+                           "row 4: row not in the file (\"rows 4 to 4\")\n"}) {
+    EXPECT_NE(changed.out.find(line), std::string::npos) << line << "\n" << changed.out;
+  }
+
+  // A query's rows cannot be read again.
+  const std::string query = ::testing::TempDir() + "/query.pdb";
+  ASSERT_EQ(test::RunCli({"export", "dsn:TavrinMySQL", "--sql", "select Id from HandheldVerify", "-o", query, "--user",
+                          "tavrin"})
+                .exitCode,
+            0);
+  const test::CommandResult refused = test::RunCli({"verify", query});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("made from a query (source kind 0)"), std::string::npos) << refused.err;
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -32,6 +32,10 @@ int RunShow(const Arguments& arguments, CommandIo& io);
 extern const CommandDef kRestoreCommand;
 int RunRestore(const Arguments& arguments, CommandIo& io);
 
+// verify FILE.pdb: the file compared with the desktop table it was made from.
+extern const CommandDef kVerifyCommand;
+int RunVerify(const Arguments& arguments, CommandIo& io);
+
 // Every command, in the order the help lists them.
 const std::vector<const CommandDef*>& AllCommands();
 

@@ -10,6 +10,7 @@
 #include "desktop/handheld/GenerateDatabase.h"
 #include "tools/tavrin-cli/Commands.h"
 #include "tools/tavrin-cli/ExportShared.h"
+#include "tools/tavrin-cli/FidelityReport.h"
 
 namespace tavrin::cli {
 
@@ -17,7 +18,7 @@ const CommandDef kExportCommand = {
     "export",
     {"SOURCE (--table NAME | --sql QUERY) -o FILE [--name NAME] [--edition 0-4] [--user USER] [--password-stdin] "
      "[--check]",
-     "FILE.xls --automation --table SHEET -o FILE [--name NAME] [--edition 0-4] [--check]"},
+     "FILE.xls --automation --table SHEET -o FILE [--name NAME] [--edition 0-4]"},
     "a desktop table or query result as a handheld table database",
     "SOURCE is a .mdb, .xls, .dbf, .txt or .csv file (a .dbf, .txt or .csv file is opened by its folder), or "
     "dsn:NAME for a named ODBC data source. --table alone exports the table as the main window does when the "
@@ -78,9 +79,9 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
   if (!parsed.Has("--output")) return UsageError(kExportCommand, "option '--output' (-o FILE) is needed", io);
   if (parsed.Has("--automation")) {
     // A sheet is read whole: there is no query, and a workbook asks for no login.
-    if (parsed.Has("--sql") || parsed.Has("--user") || parsed.Has("--password-stdin")) {
-      return UsageError(kExportCommand, "option '--automation' takes a sheet (--table), not --sql, --user or "
-                                        "--password-stdin", io);
+    if (parsed.Has("--sql") || parsed.Has("--user") || parsed.Has("--password-stdin") || parsed.Has("--check")) {
+      return UsageError(kExportCommand, "option '--automation' takes a sheet (--table), not --sql, --user, "
+                                        "--password-stdin or --check", io);
     }
     if (!parsed.Has("--table")) return UsageError(kExportCommand, "option '--automation' needs --table SHEET", io);
     return RunAutomationExport(parsed, io);
@@ -157,7 +158,15 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
   generationSource.sourceText = connection.GetConnectText();
   generationSource.isFoxProDataSource =
       fileType == kSourceNamedDataSource && COdbcConnection::IsFoxProDataSource(connection.GetConnectText());
-  const int code = WriteTableDatabase(reader, parsed, *name, context, generationSource, io);
+  ExportCheck check;
+  if (parsed.Has("--check")) {
+    check = [&](const std::string& path, CommandIo& checkIo, bool toStandardOutput) {
+      FidelityOptions options;
+      options.rowUnreadable = [&reader](int32_t row) { return !reader.SelectRow(row); };
+      return ReportFidelity(connection.GetConnectionHandle(), query, path, options, checkIo, toStandardOutput);
+    };
+  }
+  const int code = WriteTableDatabase(reader, parsed, *name, context, generationSource, io, check);
   reader.Close();
   connection.Disconnect();
   return code;

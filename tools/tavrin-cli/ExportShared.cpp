@@ -64,7 +64,8 @@ std::optional<std::string> ExportDatabaseName(const ParsedArguments& parsed, con
 }
 
 int WriteTableDatabase(CTableReader& reader, const ParsedArguments& parsed, const std::string& name,
-                       const CAppContext& context, const GenerationSource& source, CommandIo& io) {
+                       const CAppContext& context, const GenerationSource& source, CommandIo& io,
+                       const ExportCheck& check) {
   GenerationHooks hooks;
   hooks.showMessage = [&io](const std::string& text) { io.Error(text); };
   // A terminal shows the progress as the program's progress bar does, on one
@@ -114,7 +115,7 @@ int WriteTableDatabase(CTableReader& reader, const ParsedArguments& parsed, cons
   } else {
     io.Out(summary);
   }
-  return 0;
+  return check ? check(target, io, toStandardOutput) : 0;
 }
 
 }  // namespace tavrin::cli

@@ -3,6 +3,7 @@
 // context with its edition, the database name and the writing of the table
 // database with its progress, its check and its result lines.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,8 +39,12 @@ std::optional<std::string> ExportDatabaseName(const ParsedArguments& parsed, con
 // read back and compared with the rows. Progress shows on the error stream
 // when it is a terminal. The exit code: 0 written (and faithful), 1 failed,
 // 3 written but the check found differences.
+// check, when given, compares the written file (its path) with the source,
+// reports on io and returns 0 or kExitDifferences.
+using ExportCheck = std::function<int(const std::string& path, CommandIo& io, bool toStandardOutput)>;
 int WriteTableDatabase(CTableReader& reader, const ParsedArguments& parsed, const std::string& name,
-                       const CAppContext& context, const GenerationSource& source, CommandIo& io);
+                       const CAppContext& context, const GenerationSource& source, CommandIo& io,
+                       const ExportCheck& check = {});
 
 // export FILE --automation --table SHEET -o FILE.pdb [...]: a workbook sheet
 // read through the spreadsheet application. The options are checked by the

@@ -1,10 +1,9 @@
-#include <iostream>
-
 #include "desktop/db/ConnectText.h"
 #include "desktop/handheld/PdbTableFile.h"
 #include "desktop/handheld/RestoreSession.h"
 #include "desktop/handheld/RestoreSourceHost.h"
 #include "tools/tavrin-cli/Commands.h"
+#include "tools/tavrin-cli/SourceReopen.h"
 
 namespace tavrin::cli {
 const CommandDef kRestoreCommand = {
@@ -34,45 +33,22 @@ int RunRestore(const Arguments& arguments, CommandIo& io) {
   const SourceInformation& source = block.information;
   if (block.raw.empty() || !IsRestorableKind(source.kind)) {
     io.Error(kNotValidBackupText);
-    return 1;
+    return kExitFailure;
   }
-
-  const auto user = parsed.Value("--user");
-  std::string password;
-  const bool passwordGiven = parsed.Has("--password-stdin");
-  if (passwordGiven) {
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-  }
-  // The login the source asks for comes from the command line.
-  LoginPrompt login = [&](std::string& typedUser, std::string& typedPassword) {
-    if (!user && !passwordGiven) return false;
-    typedUser = user.value_or("");
-    typedPassword = password;
-    return true;
-  };
 
   CAppContext context;
   CRestoreSourceHost host(context);
-  switch (ReopenBackupSource(host, source, login)) {
-    case ReopenResult::Opened: break;
-    case ReopenResult::NothingToOpen:
-      io.Error("the desktop file of the backup copy is gone: " + GetConnectDatabasePath(source.sourceText));
-      return 1;
-    case ReopenResult::Failed:
-      io.Error("Database Connection " + source.tableName + " Failed");
-      return 1;
-  }
+  if (!ReopenForCommand(host, source, parsed, io)) return kExitFailure;
   const RestoreOutcome outcome = RestoreBackupInto(host, backup, source);
   std::string closeError;
   const bool kept = host.CloseSource(&closeError);
   if (!outcome.restored) {
     io.Error(outcome.errorText);
-    return 1;
+    return kExitFailure;
   }
   if (!kept) {
     io.Error("the workbook could not be saved: " + closeError);
-    return 1;
+    return kExitFailure;
   }
   io.Out("restored " + std::to_string(outcome.rows) + " rows into " + source.tableName + "\n");
   return 0;
