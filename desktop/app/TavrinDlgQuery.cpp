@@ -52,10 +52,10 @@ void CTavrinDlg::FillFieldList() {
   fieldList_->header()->resizeSection(1, 65);
   fieldList_->setHeaderHidden(false);
   const std::vector<std::string> tables = TickedTables();
-  const bool quote = UseDoubleQuotes(app.odbcConnection);
+  const NameQuoting quoting = NameQuotingOf(app.odbcConnection);
   for (const std::string& table : tables) {
     for (const auto& [column, sqlType] : app.ListColumns(table)) {
-      const std::string queryName = FieldQueryName(table, column, static_cast<int>(tables.size()), quote);
+      const std::string queryName = FieldQueryName(table, column, static_cast<int>(tables.size()), quoting);
       auto* item = new QTreeWidgetItem(
           fieldList_, {QString::fromStdString(queryName), QString::fromStdString(GetSqlTypeName(sqlType))});
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -75,7 +75,7 @@ void CTavrinDlg::ComposeQuery() {
                       fieldList_->Ticked(row)});
   const std::string query =
       tavrin::ComposeQuery(tables, fields, selectedFields_, ConditionsOf(filterEntries_, filterValues_, orderEntries_),
-                           UseDoubleQuotes(TheApp().odbcConnection));
+                           NameQuotingOf(TheApp().odbcConnection));
   queryEdit_->setPlainText(QString::fromStdString(query));
 }
 

@@ -170,16 +170,11 @@ void CTavrinDlg::OnTableSelectionChanged() {
     query.clear();
   }
   if (!ticked.empty()) {
-    const bool quote = !excel && UseDoubleQuotes(app.odbcConnection);
-    for (size_t i = 0; i < ticked.size(); ++i) {
-      if (i == 0) {
-        app.context.currentTableName = ticked[0].substr(0, 31);
-        nameEdit_->setText(QString::fromStdString(app.context.currentTableName));
-      } else {
-        query += ", ";
-      }
-      query += quote ? "\"" + ticked[i] + "\"" : ticked[i];
-    }
+    app.context.currentTableName = ticked[0].substr(0, 31);
+    nameEdit_->setText(QString::fromStdString(app.context.currentTableName));
+    // A sheet of a workbook read through the spreadsheet program is named
+    // as it stands.
+    query = excel ? ticked[0] : ComposeTableQuery(ticked, NameQuotingOf(app.odbcConnection));
   }
   query = AppendWhereAndOrder(query);
   ClearFieldsAndQuery();

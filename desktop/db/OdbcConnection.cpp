@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+
 #include "desktop/db/AppContext.h"
 #include "desktop/db/DataSourceRegistry.h"
 #include "desktop/db/ErrorReports.h"
@@ -18,6 +20,38 @@ bool DriverDescriptionContains(const std::string& name, const std::string& word)
     if (entry.name == name && entry.description.find(word) != std::string::npos) return true;
   }
   return false;
+}
+
+// The database the connection works in; empty when the driver does not say.
+std::string CurrentCatalog(SQLHDBC connection) {
+  SQLCHAR name[256] = {};
+  SQLINTEGER length = 0;
+  const SQLRETURN result = SQLGetConnectAttr(connection, SQL_ATTR_CURRENT_CATALOG, name, sizeof name - 1, &length);
+  if (!Succeeded(result) || length <= 0) return std::string();
+  const size_t bytes = std::min<size_t>(static_cast<size_t>(length), sizeof name - 1);
+  return std::string(reinterpret_cast<const char*>(name), bytes);
+}
+
+// A name wrapped in the quote (or in double quotes) without them, the
+// doubled quotes inside made single; any other text as it stands.
+std::string UnquotedName(const std::string& name, char quote) {
+  for (const char q : {quote, '"'}) {
+    if (q == 0 || name.size() < 2 || name.front() != q || name.back() != q) continue;
+    std::string inner;
+    bool wellFormed = true;
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+      inner.push_back(name[i]);
+      if (name[i] != q) continue;
+      if (i + 2 < name.size() && name[i + 1] == q) {
+        ++i;
+      } else {
+        wellFormed = false;
+        break;
+      }
+    }
+    if (wellFormed) return inner;
+  }
+  return name;
 }
 
 }  // namespace
@@ -101,7 +135,9 @@ int COdbcConnection::Connect(const std::string& dataSourceName, uint8_t newFileT
     connected = 0;
     return 0;
   }
-  if (IsMySqlDataSource(location)) context_.sourceIsMySql = 1;
+  dialect_ = DecideSourceDialect(
+      AskDialectFacts(connection, newFileType == 0 && IsMySqlDataSource(location)));
+  if (dialect_.mysqlFamily) context_.sourceIsMySql = 1;
   fileType = newFileType;
   connected = 1;
   return 1;
@@ -111,6 +147,7 @@ void COdbcConnection::Disconnect() {
   if (connection != SQL_NULL_HDBC) lastResult = SQLDisconnect(connection);
   if (fileType != 0 && connected) RemoveUserDataSource(DriverNameForFileType(fileType), connectText);
   connected = 0;
+  dialect_ = SourceDialect();
 }
 
 std::vector<std::string> COdbcConnection::ListTables(bool includeAll) {
@@ -121,8 +158,11 @@ std::vector<std::string> COdbcConnection::ListTables(bool includeAll) {
   if (!Succeeded(lastResult)) return names;
   SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), SQL_IS_INTEGER);
   SQLSetStmtAttr(statement, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), SQL_IS_INTEGER);
-  lastResult = SQLTables(statement, nullptr, 0, nullptr, 0, nullptr, 0,
-                         reinterpret_cast<SQLCHAR*>(const_cast<char*>(types)), SQL_NTS);
+  // MariaDB and MySQL drivers list the tables of every database of the
+  // server when no catalog is named; the user means the connected one.
+  std::string catalog = dialect_.mysqlFamily ? CurrentCatalog(connection) : std::string();
+  lastResult = SQLTables(statement, catalog.empty() ? nullptr : Text(catalog), catalog.empty() ? 0 : SQL_NTS, nullptr,
+                         0, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>(types)), SQL_NTS);
   if (Succeeded(lastResult)) {
     SQLCHAR name[256] = {};
     SQLLEN length = 0;
@@ -143,7 +183,7 @@ int COdbcConnection::ListColumns(std::string& tableName, std::vector<std::string
                                  std::vector<int16_t>& sqlTypes) {
   names.clear();
   sqlTypes.clear();
-  std::erase(tableName, '"');
+  tableName = UnquotedName(tableName, dialect_.quoting.quote);
   SQLHSTMT statement = SQL_NULL_HSTMT;
   lastResult = SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
   if (!Succeeded(lastResult)) return 0;

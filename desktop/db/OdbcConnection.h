@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/db/NameQuoting.h"
+
 namespace tavrin {
 
 struct CAppContext;
@@ -52,18 +54,27 @@ class COdbcConnection {
   const std::string& GetConnectText() const { return connectText; }
   SQLHDBC GetConnectionHandle() const { return connection; }
   int16_t GetLastResult() const { return lastResult; }
+  // What the driver said of the connected source: its identifier quote and
+  // whether it is of the MySQL family (double quotes and not MySQL while
+  // not connected).
+  const SourceDialect& GetDialect() const { return dialect_; }
 
   // Table names of the source; with includeAll, a workbook read through
-  // ODBC also lists its sheets (system tables) and views.
+  // ODBC also lists its sheets (system tables) and views. A MySQL-family
+  // source lists the tables of the connected database only.
   std::vector<std::string> ListTables(bool includeAll);
-  // Columns of a table and their SQL type codes. The double quotes are
-  // removed from tableName (in place) first. Returns the count.
+  // Columns of a table and their SQL type codes. A name in the source's
+  // quotes (or double quotes) is taken out of them first, in place; a quote
+  // inside a name that is not wrapped in quotes is part of the name.
+  // Returns the count.
   int ListColumns(std::string& tableName, std::vector<std::string>& names, std::vector<int16_t>& sqlTypes);
 
   // Names of all defined data sources, in the driver manager's order.
   static std::vector<std::string> ListDataSourceNames();
   // True when a data source has exactly this name and its driver
-  // description contains "MySQL" / "FoxPro" (both case-sensitive).
+  // description contains "MySQL" / "FoxPro" (both case-sensitive). The
+  // MySQL test only stands in for a driver that does not describe its
+  // source (GetDialect).
   static bool IsMySqlDataSource(const std::string& name);
   static bool IsFoxProDataSource(const std::string& name);
 
@@ -75,6 +86,7 @@ class COdbcConnection {
   uint32_t connected = 0;
   uint8_t fileType = 0;
   std::string connectText;
+  SourceDialect dialect_;
 };
 
 }  // namespace tavrin

@@ -1,6 +1,5 @@
 #include "desktop/db/QueryComposition.h"
 
-#include "desktop/db/ConnectText.h"
 #include "desktop/db/OdbcConnection.h"
 
 namespace tavrin {
@@ -30,23 +29,30 @@ std::string ComparisonText(uint8_t code) {
   return code < 6 ? kTexts[code] : std::string();
 }
 
-bool UseDoubleQuotes(const COdbcConnection& connection) {
-  if (!connection.IsConnected() || connection.GetFileType() != kSourceNamedDataSource) return true;
-  return !COdbcConnection::IsMySqlDataSource(connection.GetConnectText());
+NameQuoting NameQuotingOf(const COdbcConnection& connection) {
+  return connection.IsConnected() ? connection.GetDialect().quoting : NameQuoting();
 }
 
 std::string FieldQueryName(const std::string& table, const std::string& column, int tickedTableCount,
-                           bool useDoubleQuotes) {
-  const char* q = useDoubleQuotes ? "\"" : "";
+                           const NameQuoting& quoting) {
   std::string name;
-  if (tickedTableCount > 1) name.append(q).append(table).append(q).append(".");
-  name.append(q).append(column).append(q);
+  if (tickedTableCount > 1) name.append(quoting.Quote(table)).append(".");
+  name.append(quoting.Quote(column));
   return name;
+}
+
+std::string ComposeTableQuery(const std::vector<std::string>& tickedTables, const NameQuoting& quoting) {
+  std::string query = "Select * from ";
+  for (size_t i = 0; i < tickedTables.size(); ++i) {
+    if (i > 0) query += ", ";
+    query += quoting.Quote(tickedTables[i]);
+  }
+  return query;
 }
 
 std::string ComposeQuery(const std::vector<TableChoice>& tables, const std::vector<FieldChoice>& fields,
                          const std::vector<std::string>& fieldNames, const QueryConditions& conditions,
-                         bool useDoubleQuotes) {
+                         const NameQuoting& quoting) {
   std::string query = "Select ";
   bool allTicked = true;
   for (const FieldChoice& field : fields) allTicked = allTicked && field.ticked;
@@ -61,12 +67,11 @@ std::string ComposeQuery(const std::vector<TableChoice>& tables, const std::vect
       first = false;
     }
   }
-  const char* q = useDoubleQuotes ? "\"" : "";
   bool firstTable = true;
   for (const TableChoice& table : tables) {
     if (!table.ticked) continue;
     query += firstTable ? " From " : ", ";
-    query.append(q).append(table.name).append(q);
+    query += quoting.Quote(table.name);
     firstTable = false;
   }
   AppendWhereAndOrder(query, fieldNames, conditions);

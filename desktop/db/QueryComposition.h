@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/db/NameQuoting.h"
+
 namespace tavrin {
 
 class COdbcConnection;
@@ -62,22 +64,25 @@ std::string ConjunctionText(uint8_t code);
 // "=", "<>", "<", ">", "<=", ">="; empty for another code.
 std::string ComparisonText(uint8_t code);
 
-// True unless the connected source is a named data source whose driver is a
-// MySQL driver (which does not take double-quoted names).
-bool UseDoubleQuotes(const COdbcConnection& connection);
+// How names of the connected source are quoted: the driver's identifier
+// quote (GetDialect of the connection); double quotes while not connected.
+NameQuoting NameQuotingOf(const COdbcConnection& connection);
 
 // The name of a field as it goes into the query: "T"."F" when more than one
-// table is ticked, "F" otherwise (without the quotes when useDoubleQuotes is
-// false).
+// table is ticked, "F" otherwise (q standing for the source's quote).
 std::string FieldQueryName(const std::string& table, const std::string& column, int tickedTableCount,
-                           bool useDoubleQuotes);
+                           const NameQuoting& quoting);
+
+// "Select * from " and the ticked tables, quoted, separated by ", ": the
+// query that ticking tables gives before any field is unticked.
+std::string ComposeTableQuery(const std::vector<std::string>& tickedTables, const NameQuoting& quoting);
 
 // The whole query: "Select ", the select list (" * " when there are no
 // field rows or all are ticked), the FROM list of the ticked tables, then
 // the WHERE and ORDER BY clauses.
 std::string ComposeQuery(const std::vector<TableChoice>& tables, const std::vector<FieldChoice>& fields,
                          const std::vector<std::string>& fieldNames, const QueryConditions& conditions,
-                         bool useDoubleQuotes);
+                         const NameQuoting& quoting);
 
 // Appends " Where ..." for the conditions and " Order By ..." for the sort
 // keys. Values go in exactly as the user typed them. A field index outside

@@ -22,40 +22,11 @@ bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL
 
 SQLCHAR* Sql(std::string& text) { return reinterpret_cast<SQLCHAR*>(text.data()); }
 
-std::string Doubled(const std::string& name, char quote) {
-  std::string result;
-  for (char c : name) {
-    result.push_back(c);
-    if (c == quote) result.push_back(c);
-  }
-  return result;
-}
-
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '$';
-  });
-}
-
-// The source's own quote for names (a back quote for MySQL sources).
-char IdentifierQuote(SQLHDBC connection) {
-  SQLCHAR quote[8] = {};
-  SQLSMALLINT length = 0;
-  if (!Succeeded(SQLGetInfo(connection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length))) return 0;
-  if (length != 1 || quote[0] == ' ') return 0;
-  return static_cast<char>(quote[0]);
-}
-
 // A name of the table or of one of its columns, quoted by the rule of
 // QuotedTableName.
 std::string QuotedName(const COdbcConnection& connection, const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos) return {};
-  if (UseDoubleQuotes(connection)) return "\"" + Doubled(name, '"') + "\"";
-  if (IsPlainName(name)) return name;
-  const char quote = IdentifierQuote(connection.GetConnectionHandle());
-  if (quote == 0) return {};
-  return std::string(1, quote) + Doubled(name, quote) + std::string(1, quote);
+  return NameQuotingOf(connection).Quote(name);
 }
 
 std::string DriverReport(SQLSMALLINT handleType, SQLHANDLE handle) {
@@ -432,7 +403,7 @@ RestoreOutcome RestoreIntoTable(CPdbTableFile& backup, COdbcConnection& connecti
     return field.cType == SQL_C_TYPE_TIMESTAMP;
   });
   bool useInsert = false;
-  if (hasTimestamp || (!UseDoubleQuotes(connection) && !IsPlainName(tableName))) {
+  if (hasTimestamp || (connection.GetDialect().mysqlFamily && !IsPlainName(tableName))) {
     std::string error;
     if (!PrepareInsert(connection, select.Get(), quoted, fields, insert, error)) {
       return fail("The rows cannot be added to " + tableName + ".\n\n" + error);

@@ -23,10 +23,9 @@ struct RestoreOutcome {
   std::string errorText;  // why nothing was written (when not restored)
 };
 
-// The table name as it goes into the SQL text: in double quotes (embedded
-// quotes doubled), or for a MySQL data source as it stands when it is a plain
-// name (letters, digits, '_', '$') and otherwise in the source's own
-// identifier quote. Empty when the name cannot be quoted safely.
+// The table name as it goes into the SQL text: in the source's identifier
+// quote, embedded quotes doubled (NameQuoting). Empty when the name cannot
+// be quoted safely.
 std::string QuotedTableName(const COdbcConnection& connection, const std::string& tableName);
 
 // True when the connected source lists a table of exactly that name.

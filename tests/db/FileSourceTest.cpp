@@ -128,11 +128,11 @@ TEST_F(FileSourceTest, CsvFolderThroughTheTemporaryDataSource) {
   const std::string section = OwnSection();
   EXPECT_NE(section.find("Driver=Microsoft Text Driver (*.txt; *.csv)"), std::string::npos) << section;
   EXPECT_NE(section.find("DBQ=" + folder), std::string::npos) << section;
-  EXPECT_TRUE(UseDoubleQuotes(connection_));
+  EXPECT_EQ(NameQuotingOf(connection_).quote, '"');
 
   const std::vector<std::string> tables = connection_.ListTables(true);
   ASSERT_EQ(tables.size(), 1u);
-  const std::string query = ComposeQuery({{tables[0], true}}, {}, {}, {}, true);
+  const std::string query = ComposeQuery({{tables[0], true}}, {}, {}, {}, NameQuotingOf(connection_));
   ASSERT_EQ(reader_.Open(connection_.GetConnectionHandle(), query), 1) << reader_.ReportStatementError();
   EXPECT_EQ(reader_.GetRowCount(), 2);
   ASSERT_TRUE(reader_.SelectRow(1));
@@ -253,6 +253,93 @@ TEST_F(FileSourceTest, FailedConnectReportsAndKeepsTheRegistration) {
   ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceText, folder, "", "", &error_), 1) << error_;
   connection_.Disconnect();
   EXPECT_EQ(OwnSection(), "");
+}
+
+// A dBase III table of character fields, each 10 bytes wide.
+std::string DbaseTable(const std::vector<std::string>& fields, const std::vector<std::vector<std::string>>& rows) {
+  const size_t headerSize = 32 + 32 * fields.size() + 1;
+  const size_t recordSize = 1 + 10 * fields.size();
+  std::string file(32, '\0');
+  file[0] = 0x03;
+  file[1] = 124;
+  file[2] = 1;
+  file[3] = 1;
+  file[4] = static_cast<char>(rows.size());
+  file[8] = static_cast<char>(headerSize & 0xFF);
+  file[9] = static_cast<char>(headerSize >> 8);
+  file[10] = static_cast<char>(recordSize);
+  for (const std::string& name : fields) {
+    std::string field(32, '\0');
+    field.replace(0, name.size(), name);
+    field[11] = 'C';
+    field[16] = 10;
+    file += field;
+  }
+  file += '\x0D';
+  for (const auto& row : rows) {
+    file += ' ';
+    for (const std::string& value : row) file += value + std::string(10 - value.size(), ' ');
+  }
+  file += '\x1A';
+  return file;
+}
+
+// A table and a column whose names hold the double quote export from every
+// source kind that quotes with it: the quote is doubled inside the quotes.
+TEST_F(FileSourceTest, NamesHoldingTheQuoteCharacterAreQuotedWithItDoubled) {
+  const std::string dbase = MakeFolder("quotes_dbf");
+  {
+    std::ofstream out(dbase + "/dq\"x.dbf", std::ios::binary);
+    out << DbaseTable({"a\"b", "id"}, {{"value", "1"}});
+  }
+  const std::string csv = MakeFolder("quotes_csv");
+  WriteText(csv + "/dq\"x.csv", "\"a\"\"b\",id\nvalue,1\n");
+  const std::string sqliteFile = Here() + "/quotes.db";
+  fs::remove(sqliteFile);
+  test::AddUserDataSource("TavrinQuotedNames", {"Driver=SQLite3", "Database=" + sqliteFile});
+  {
+    CAppContext context;
+    COdbcConnection setup(context);
+    ASSERT_EQ(setup.Connect(kOwnDataSourceName, 0, "TavrinQuotedNames", "", "", &error_), 1) << error_;
+    ASSERT_EQ(test::Execute(setup.GetConnectionHandle(), "CREATE TABLE \"dq\"\"x\" (\"a\"\"b\" TEXT, id TEXT)"), "");
+    ASSERT_EQ(test::Execute(setup.GetConnectionHandle(), "INSERT INTO \"dq\"\"x\" VALUES ('value', '1')"), "");
+  }
+  struct Source {
+    uint8_t fileType;
+    std::string location;
+  };
+  for (const Source& source : {Source{kSourceDbase, dbase}, Source{kSourceCsv, csv},
+                               Source{kSourceNamedDataSource, "TavrinQuotedNames"}}) {
+    SCOPED_TRACE(source.location);
+    ASSERT_EQ(connection_.Connect(kOwnDataSourceName, source.fileType, source.location, "", "", &error_), 1) << error_;
+    const NameQuoting quoting = NameQuotingOf(connection_);
+    EXPECT_EQ(quoting.quote, '"');
+    const std::vector<std::string> tables = connection_.ListTables(true);
+    ASSERT_EQ(tables.size(), 1u);
+    std::string table = tables[0];
+    EXPECT_EQ(table.substr(0, 4), "dq\"x");
+    std::vector<std::string> columns;
+    std::vector<int16_t> types;
+    ASSERT_EQ(connection_.ListColumns(table, columns, types), 2);
+    EXPECT_EQ(columns[0], "a\"b");
+    const std::string field = FieldQueryName(table, columns[0], 1, quoting);
+    EXPECT_EQ(field, "\"a\"\"b\"");
+    const std::vector<FieldChoice> fields = {{field, true}, {FieldQueryName(table, columns[1], 1, quoting), false}};
+    const std::string query = ComposeQuery({{table, true}}, fields, {}, {}, quoting);
+    ASSERT_EQ(reader_.Open(connection_.GetConnectionHandle(), query), 1) << query << "\n"
+                                                                         << reader_.ReportStatementError();
+    EXPECT_EQ(reader_.GetRowCount(), 1);
+    ASSERT_TRUE(reader_.SelectRow(0));
+    EXPECT_EQ(reader_.GetValueText(0, 0), "value");
+    reader_.Close();
+    ASSERT_EQ(reader_.Open(connection_.GetConnectionHandle(), ComposeTableQuery({table}, quoting)), 1)
+        << reader_.ReportStatementError();
+    reader_.BeginRecords();
+    std::vector<uint8_t> record;
+    EXPECT_GT(reader_.BuildRecord(0, record), 0u);
+    reader_.Close();
+    connection_.Disconnect();
+  }
 }
 
 }  // namespace

@@ -320,38 +320,75 @@ TEST(ServerDownTest, UnreachableServersGiveTheConnectReport) {
   }
 }
 
-// MySQL detection goes by the data source's driver: the same MariaDB server
-// registered under a MySQL driver name is a MySQL source, whose names are not
-// quoted.
-TEST(MySqlSourceTest, DetectionAndQuoting) {
+// The MySQL family is told by what the driver says of itself, whatever the
+// driver is named: Debian's "MariaDB Unicode" (TavrinMariaDB) and the same
+// driver under a name with "MySQL" in it alike. Names go in back quotes, so
+// keywords and odd names work; the table list holds the connected
+// database's tables only.
+TEST(MySqlSourceTest, TheDriverTellsTheFamilyAndItsQuote) {
+  for (const char* source : {"TavrinMariaDB", "TavrinMySQL"}) {
+    CAppContext context;
+    COdbcConnection connection(context);
+    std::string text;
+    ASSERT_EQ(connection.Connect("TAVRINDSN", 0, source, "tavrin", "", &text), 1) << text;
+    EXPECT_EQ(context.sourceIsMySql, 1u) << source;
+    EXPECT_TRUE(connection.GetDialect().mysqlFamily) << source;
+    const NameQuoting quoting = NameQuotingOf(connection);
+    EXPECT_EQ(quoting.quote, '`') << source;
+    const SQLHDBC dbc = connection.GetConnectionHandle();
+    ASSERT_EQ(Execute(dbc, "DROP TABLE IF EXISTS `group`"), "");
+    ASSERT_EQ(Execute(dbc, "CREATE TABLE `group` (`select` INT, `odd ``name` VARCHAR(10), `dq\"x` INT)"), "");
+    ASSERT_EQ(Execute(dbc, "INSERT INTO `group` VALUES (1, 'one', 5), (2, 'two', 6), (3, 'three', 7)"), "");
+    ASSERT_EQ(Execute(dbc, "CREATE TABLE IF NOT EXISTS tavrin_other.elsewhere (id INT)"), "");
+
+    const std::vector<std::string> tables = connection.ListTables(true);
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "group"), tables.end()) << source;
+    EXPECT_EQ(std::find(tables.begin(), tables.end(), "elsewhere"), tables.end()) << source;
+    for (const std::string& table : tables) {
+      EXPECT_EQ(table.find("innodb_"), std::string::npos) << source << " lists a system table: " << table;
+    }
+    std::string name = "group";
+    std::vector<std::string> columns;
+    std::vector<int16_t> types;
+    ASSERT_EQ(connection.ListColumns(name, columns, types), 3);
+    EXPECT_EQ(columns, (std::vector<std::string>{"select", "odd `name", "dq\"x"}));
+
+    const std::vector<TableChoice> choice = {{"group", true}};
+    std::vector<FieldChoice> fields;
+    std::vector<std::string> names;
+    for (const std::string& column : columns) {
+      fields.push_back({FieldQueryName("group", column, 1, quoting), column != "dq\"x"});
+      names.push_back(fields.back().queryName);
+    }
+    QueryConditions conditions;
+    conditions.conditions = {FilterCondition::Make(0, 5, 0)};
+    conditions.values = {"2"};
+    conditions.sortKeys = {SortKey::Make(1, 1)};
+    const std::string query = ComposeQuery(choice, fields, names, conditions, quoting);
+    EXPECT_EQ(query, "Select  `select` ,  `odd ``name`  From `group` Where `select` >= 2 Order By `odd ``name` DESC");
+    COdbcTableReader reader(context);
+    ASSERT_EQ(reader.Open(dbc, query), 1) << reader.ReportStatementError();
+    EXPECT_EQ(reader.GetRowCount(), 2);
+    ASSERT_TRUE(reader.SelectRow(0));
+    EXPECT_EQ(reader.GetValueText(0, 1), "two");
+    reader.Close();
+    const std::string all = ComposeTableQuery({"group"}, quoting);
+    EXPECT_TRUE(IsSelectAllFromOneTable(all, context.sourceIsMySql != 0));
+    ASSERT_EQ(reader.Open(dbc, all), 1) << reader.ReportStatementError();
+    EXPECT_EQ(reader.GetRowCount(), 3);
+  }
+
+  // PostgreSQL: double quotes, not of the family.
   CAppContext context;
   COdbcConnection connection(context);
   std::string text;
-  ASSERT_EQ(connection.Connect("TAVRINDSN", 0, "TavrinMySQL", "tavrin", "", &text), 1) << text;
-  EXPECT_EQ(context.sourceIsMySql, 1u);
-  EXPECT_FALSE(UseDoubleQuotes(connection));
-  const bool quotes = UseDoubleQuotes(connection);
-  const std::vector<TableChoice> tables = {{"dbt_orders", true}};
-  const std::vector<FieldChoice> fields = {{FieldQueryName("dbt_orders", "id", 1, quotes), true},
-                                           {FieldQueryName("dbt_orders", "name", 1, quotes), true},
-                                           {FieldQueryName("dbt_orders", "price", 1, quotes), false}};
-  const std::vector<std::string> names = {fields[0].queryName, fields[1].queryName, fields[2].queryName};
-  QueryConditions conditions;
-  conditions.conditions = {FilterCondition::Make(0, 5, 0)};
-  conditions.values = {"2"};
-  conditions.sortKeys = {SortKey::Make(1, 1)};
-  const std::string query = ComposeQuery(tables, fields, names, conditions, quotes);
-  EXPECT_EQ(query, "Select  id ,  name  From dbt_orders Where id >= 2 Order By name DESC");
-  COdbcTableReader reader(context);
-  ASSERT_EQ(reader.Open(connection.GetConnectionHandle(), query), 1) << reader.ReportStatementError();
-  EXPECT_EQ(reader.GetRowCount(), 1);
-  EXPECT_TRUE(IsSelectAllFromOneTable("Select  *  From dbt_orders Where Id = 1", context.sourceIsMySql != 0));
-
-  // The same server under its own driver name: not MySQL, names quoted.
-  ASSERT_EQ(connection.Connect("TAVRINDSN", 0, "TavrinMariaDB", "tavrin", "", &text), 1) << text;
+  ASSERT_EQ(connection.Connect("TAVRINDSN", 0, "TavrinPostgres", "tavrin", "", &text), 1) << text;
   EXPECT_EQ(context.sourceIsMySql, 0u);
-  EXPECT_TRUE(UseDoubleQuotes(connection));
+  EXPECT_EQ(NameQuotingOf(connection).quote, '"');
   EXPECT_FALSE(IsSelectAllFromOneTable("Select  *  From dbt_orders Where Id = 1", context.sourceIsMySql != 0));
+  connection.Disconnect();
+  EXPECT_EQ(connection.GetDialect().quoting.quote, '"');
+  EXPECT_FALSE(connection.GetDialect().mysqlFamily);
 }
 
 }  // namespace

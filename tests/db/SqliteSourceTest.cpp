@@ -77,7 +77,7 @@ TEST_F(SqliteSourceTest, NamedSourceConnectionAndCatalog) {
   EXPECT_EQ(connection_.GetConnectText(), kDataSource);
   EXPECT_EQ(connection_.GetFileType(), 0);
   EXPECT_EQ(context_.sourceIsMySql, 0u);
-  EXPECT_TRUE(UseDoubleQuotes(connection_));
+  EXPECT_EQ(NameQuotingOf(connection_).quote, '"');
   // Tables only: the view is not listed.
   const std::vector<std::string> tables = connection_.ListTables(true);
   EXPECT_EQ(tables, (std::vector<std::string>{"pair", "kinds", "texts", "Order Lines"}));

@@ -73,6 +73,8 @@ CREATE USER 'tavrin'@'localhost';
 CREATE USER 'tavrin_login'@'localhost' IDENTIFIED BY '$login_password';
 GRANT ALL ON tavrin.* TO 'tavrin'@'localhost';
 GRANT ALL ON tavrin.* TO 'tavrin_login'@'localhost';
+CREATE DATABASE tavrin_other CHARACTER SET utf8mb4;
+GRANT ALL ON tavrin_other.* TO 'tavrin'@'localhost';
 SQL
       return $?
     fi

@@ -1,5 +1,5 @@
-// Writing backup copies back into tables of the MariaDB server (read as a
-// MySQL data source: names unquoted) and the PostgreSQL server the harness
+// Writing backup copies back into tables of the MariaDB server (through
+// Debian's "MariaDB Unicode" driver: names in back quotes) and the PostgreSQL server the harness
 // starts: the rows come back with every value kind, and a row refused
 // part-way leaves the table as it was.
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ struct Server {
   const char* tableInSql;   // as our own statements name it
   const char* createTable;  // the value kinds of a restorable table
   const char* uniqueTable;  // the same table with a unique key on Id
-  bool namesQuoted;
+  char quote;               // the server's identifier quote
   const char* stampTable;  // timestamps with and without fractions of a second
   // The server's own command-line client.
   std::vector<std::string> (*clientRows)(const std::string& sql);
@@ -55,12 +55,12 @@ struct Server {
 std::vector<std::string> MariaDbClientRows(const std::string& sql) { return test::MariaDbRows(sql); }
 
 Server MariaDb() {
-  return {"MariaDB", "TavrinMySQL", "RestoreOrders", "RestoreOrders",
+  return {"MariaDB", "TavrinMariaDB", "RestoreOrders", "RestoreOrders",
           "CREATE TABLE RestoreOrders (Id INT, Name VARCHAR(30), Price DOUBLE, Ratio FLOAT, Qty SMALLINT, Tiny TINYINT,"
           " Day DATE, At TIME, Stamp DATETIME, Note VARCHAR(10)) ENGINE=InnoDB",
           "CREATE TABLE RestoreOrders (Id INT UNIQUE, Name VARCHAR(30), Price DOUBLE, Ratio FLOAT, Qty SMALLINT,"
           " Tiny TINYINT, Day DATE, At TIME, Stamp DATETIME, Note VARCHAR(10)) ENGINE=InnoDB",
-          false,
+          '`',
           "CREATE TABLE RestoreStamps (Id INT, Stamp DATETIME(3), Plain DATETIME) ENGINE=InnoDB",
           MariaDbClientRows};
 }
@@ -71,7 +71,7 @@ Server Postgres() {
           " Tiny SMALLINT, Day DATE, At TIME, Stamp TIMESTAMP, Note VARCHAR(10))",
           "CREATE TABLE restoreorders (Id INTEGER UNIQUE, Name VARCHAR(30), Price DOUBLE PRECISION, Ratio REAL,"
           " Qty SMALLINT, Tiny SMALLINT, Day DATE, At TIME, Stamp TIMESTAMP, Note VARCHAR(10))",
-          true,
+          '"',
           "CREATE TABLE restorestamps (Id INTEGER, Stamp TIMESTAMP(3), Plain TIMESTAMP(0))",
           test::PostgresRows};
 }
@@ -111,7 +111,7 @@ TEST_P(RestoreServersTest, TheRowsComeBackWithEveryValueKind) {
             "");
 
   EXPECT_EQ(QuotedTableName(connection_, GetParam().table),
-            GetParam().namesQuoted ? "\"" + std::string(GetParam().table) + "\"" : std::string(GetParam().table));
+            GetParam().quote + std::string(GetParam().table) + GetParam().quote);
   CPdbTableFile backup;
   ASSERT_TRUE(backup.Open(path));
   const RestoreOutcome outcome = RestoreIntoTable(backup, connection_, GetParam().table);
@@ -143,7 +143,7 @@ TEST_P(RestoreServersTest, ARowRefusedPartWayLeavesTheTableAsItWas) {
 }
 
 TEST_P(RestoreServersTest, ATimestampKeepsItsSecondsAndFractions) {
-  const std::string table = GetParam().namesQuoted ? "restorestamps" : "RestoreStamps";
+  const std::string table = GetParam().quote == '"' ? "restorestamps" : "RestoreStamps";
   ASSERT_EQ(test::ExecuteAll(Dbc(), {"DROP TABLE IF EXISTS " + table, GetParam().stampTable,
                                      "INSERT INTO " + table +
                                          " VALUES (1, '2024-03-01 13:45:10.125', '2024-03-01 13:45:10')",
@@ -165,31 +165,41 @@ TEST_P(RestoreServersTest, ATimestampKeepsItsSecondsAndFractions) {
 INSTANTIATE_TEST_SUITE_P(Servers, RestoreServersTest, ::testing::Values(MariaDb(), Postgres()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RestoreMySqlTest, NamesGoInUnquotedUnlessTheyNeedTheSourcesOwnQuote) {
-  CAppContext context;
-  COdbcConnection connection(context);
-  std::string error;
-  if (connection.Connect(kOwnDataSourceName, 0, "TavrinMySQL", "tavrin", "", &error) != 1) {
-    GTEST_SKIP() << "MariaDB is not running: " << error;
+// A MySQL-family source, under Debian's driver name and under a name with
+// "MySQL" in it: every name goes in the back quote, so a table named by a
+// keyword, a column named by one, and a name holding the back quote all take
+// their rows.
+TEST(RestoreMySqlTest, KeywordsAndOddNamesAreQuotedWithTheBackQuote) {
+  for (const char* source : {"TavrinMariaDB", "TavrinMySQL"}) {
+    CAppContext context;
+    COdbcConnection connection(context);
+    std::string error;
+    if (connection.Connect(kOwnDataSourceName, 0, source, "tavrin", "", &error) != 1) {
+      GTEST_SKIP() << "MariaDB is not running: " << error;
+    }
+    EXPECT_EQ(QuotedTableName(connection, "group"), "`group`");
+    EXPECT_EQ(QuotedTableName(connection, "odd `name"), "`odd ``name`");
+    const SQLHDBC dbc = connection.GetConnectionHandle();
+    for (const char* table : {"group", "odd `name"}) {
+      const std::string quoted = QuotedTableName(connection, table);
+      ASSERT_EQ(test::ExecuteAll(dbc, {"DROP TABLE IF EXISTS " + quoted,
+                                       "CREATE TABLE " + quoted + " (`select` INT, `from` VARCHAR(10))",
+                                       "INSERT INTO " + quoted + " VALUES (4, 'four'), (5, 'five')"}),
+                "");
+      const std::string path = test::CurrentFolder() + "/keyword.pdb";
+      ASSERT_EQ(test::MakeBackup(connection, context, table, path), "") << source << " " << table;
+      ASSERT_EQ(test::ExecuteAll(dbc, {"DELETE FROM " + quoted + " WHERE `select` = 4",
+                                       "INSERT INTO " + quoted + " VALUES (6, 'six')"}),
+                "");
+      CPdbTableFile backup;
+      ASSERT_TRUE(backup.Open(path));
+      const RestoreOutcome outcome = RestoreIntoTable(backup, connection, table);
+      ASSERT_TRUE(outcome.restored) << source << " " << table << ": " << outcome.errorText;
+      EXPECT_EQ(test::QueryRows(dbc, "SELECT * FROM " + quoted + " ORDER BY `select`"),
+                (std::vector<std::string>{"4|four", "5|five"}))
+          << source << " " << table;
+    }
   }
-  EXPECT_EQ(QuotedTableName(connection, "Orders"), "Orders");
-  EXPECT_EQ(QuotedTableName(connection, "odd `name"), "`odd ``name`");
-  // The main window never names such a table unquoted, so the backup is
-  // made from a plain table of the same columns; the name comes from the
-  // file.
-  ASSERT_EQ(test::ExecuteAll(connection.GetConnectionHandle(),
-                             {"DROP TABLE IF EXISTS `odd ``name`", "DROP TABLE IF EXISTS OddSource",
-                              "CREATE TABLE `odd ``name` (Id INT)", "CREATE TABLE OddSource (Id INT)",
-                              "INSERT INTO OddSource VALUES (4)", "INSERT INTO `odd ``name` VALUES (5)"}),
-            "");
-  const std::string path = test::CurrentFolder() + "/odd.pdb";
-  ASSERT_EQ(test::MakeBackup(connection, context, "OddSource", path), "");
-  CPdbTableFile backup;
-  ASSERT_TRUE(backup.Open(path));
-  const RestoreOutcome outcome = RestoreIntoTable(backup, connection, "odd `name");
-  ASSERT_TRUE(outcome.restored) << outcome.errorText;
-  EXPECT_EQ(test::QueryRows(connection.GetConnectionHandle(), "SELECT * FROM `odd ``name`"),
-            (std::vector<std::string>{"4"}));
 }
 
 TEST(RestoreNoBulkAddTest, ADriverWithoutBulkAddGetsTheRowsByInsert) {

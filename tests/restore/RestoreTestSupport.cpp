@@ -16,12 +16,7 @@ std::string MakeBackup(COdbcConnection& connection, CAppContext& context, const 
                        const std::string& path, uint16_t* kind) {
   context.edition = 2;
   context.currentTableName = table;
-  std::string doubled;
-  for (char c : table) {
-    doubled.push_back(c);
-    if (c == '"') doubled.push_back(c);
-  }
-  context.currentSql = "Select * from " + (UseDoubleQuotes(connection) ? "\"" + doubled + "\"" : table);
+  context.currentSql = ComposeTableQuery({table}, NameQuotingOf(connection));
   context.hasUnsupportedColumn = 0;
   COdbcTableReader reader(context);
   if (!reader.Open(connection.GetConnectionHandle(), context.currentSql)) return reader.ReportStatementError();

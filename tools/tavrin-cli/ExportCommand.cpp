@@ -68,7 +68,7 @@ bool BeginsWithSelect(const std::string& query) {
 // The query the main window composes when the table is ticked with all its
 // fields (every field ticked gives the same select list as none listed).
 std::string TableQuery(const COdbcConnection& connection, const std::string& table) {
-  return ComposeQuery({{table, true}}, {}, {}, {}, UseDoubleQuotes(connection));
+  return ComposeQuery({{table, true}}, {}, {}, {}, NameQuotingOf(connection));
 }
 
 }  // namespace
