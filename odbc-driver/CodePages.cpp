@@ -41,6 +41,9 @@ std::string IconvName(int codePage) {
     case 949: return "CP949";
     case 950: return "BIG5";
     case 874: return "CP874";
+    case 28591: case 28592: case 28593: case 28594: case 28595: case 28596: case 28597: case 28598: case 28599:
+      return "ISO-8859-" + std::to_string(codePage - 28590);
+    case 28605: return "ISO-8859-15";
     default: return "CP" + std::to_string(codePage);
   }
 }
@@ -139,6 +142,17 @@ int CodePageOfLanguageDriver(std::uint8_t languageDriver) {
     if (d.id == languageDriver) return d.codePage;
   return 0;
 }
+
+bool KnownCodePage(int codePage) {
+  if (codePage == 65001) return true;
+  if (codePage <= 0) return false;
+  iconv_t cd = iconv_open("UTF-8", IconvName(codePage).c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+  return true;
+}
+
+std::uint32_t CodePointOfByte(unsigned char byte, int codePage) { return TableFor(codePage).toUnicode[byte]; }
 
 std::string SanitizeUtf8(std::string_view text) {
   std::string out;

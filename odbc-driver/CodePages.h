@@ -11,6 +11,13 @@ namespace tavrin {
 // else as Windows-1252, and written as UTF-8.
 int CodePageOfLanguageDriver(std::uint8_t languageDriver);
 
+// True when texts in this code page can be converted.
+bool KnownCodePage(int codePage);
+
+// The character a byte stands for in a single-byte code page (U+FFFD when
+// the page leaves it undefined).
+std::uint32_t CodePointOfByte(unsigned char byte, int codePage);
+
 // Text in the given code page to UTF-8. Bytes the code page does not define
 // become U+FFFD. Code page 65001 is UTF-8 itself (invalid sequences replaced);
 // code page 0 is UTF-8 when valid, else Windows-1252.

@@ -27,6 +27,33 @@ std::string ShortestDouble(double d) {
   return std::string(buf, r.ptr);
 }
 
+// A single-precision value: the shortest text that reads back as the same
+// float (at most 9 significant digits), not the digits of its double.
+std::string ShortestFloat(double d) {
+  char buf[64];
+  // The shortest digits come in scientific form; shown plainly (zeros added)
+  // unless the exponent is far from 0.
+  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(d), std::chars_format::scientific);
+  std::string sci(buf, r.ptr);
+  std::size_t e = sci.find('e');
+  if (e == std::string::npos) return sci;  // inf or nan
+  int exponent = std::atoi(sci.c_str() + e + 1);
+  bool negative = sci[0] == '-';
+  std::string digits;
+  for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+    if (sci[i] != '.') digits += sci[i];
+  if (exponent < -5 || exponent > 14) return sci;
+  std::string out;
+  if (exponent < 0) {
+    out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else if (static_cast<std::size_t>(exponent) + 1 >= digits.size()) {
+    out = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
+  } else {
+    out = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." + digits.substr(static_cast<std::size_t>(exponent) + 1);
+  }
+  return negative ? "-" + out : out;
+}
+
 std::string FixedDecimals(double d, int decimals) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
@@ -174,11 +201,13 @@ std::string CellText(const CellView& v, const SqlTypeInfo& type) {
   switch (v.kind) {
     case CellValue::Integer:
       if (type.family == TypeFamily::Numeric) return IntegerWithDecimals(v.integer, type.decimals);
+      if (type.sqlType == SQL_REAL) return ShortestFloat(static_cast<double>(v.integer));
       return std::to_string(v.integer);
     case CellValue::Real:
       if (type.family == TypeFamily::Numeric) return FixedDecimals(v.real, type.decimals);
       if (type.family == TypeFamily::Integer && v.real == std::trunc(v.real) && std::fabs(v.real) < 9e18)
         return std::to_string(static_cast<std::int64_t>(v.real));
+      if (type.sqlType == SQL_REAL && std::fabs(v.real) <= std::numeric_limits<float>::max()) return ShortestFloat(v.real);
       return ShortestDouble(v.real);
     case CellValue::Text:
       return std::string(v.bytes);

@@ -1,34 +1,19 @@
 #include "odbc-driver/DbfFormat.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "odbc-driver/AsciiCase.h"
+#include "odbc-driver/ByteOrder.h"
+#include "odbc-driver/CodePageGuess.h"
 #include "odbc-driver/CodePages.h"
-#include "odbc-driver/DateCalc.h"
+#include "odbc-driver/DbfFieldDecode.h"
 
 namespace tavrin {
 namespace {
-
-std::uint16_t U16LE(std::string_view d, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(d[at]) | (static_cast<unsigned char>(d[at + 1]) << 8));
-}
-std::uint32_t U32LE(std::string_view d, std::size_t at) {
-  return static_cast<std::uint32_t>(U16LE(d, at)) | (static_cast<std::uint32_t>(U16LE(d, at + 2)) << 16);
-}
-std::uint32_t U32BE(std::string_view d, std::size_t at) {
-  return (static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) << 24) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 16) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 8) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 3]));
-}
-std::uint16_t U16BE(std::string_view d, std::size_t at) {
-  return static_cast<std::uint16_t>((static_cast<unsigned char>(d[at]) << 8) | static_cast<unsigned char>(d[at + 1]));
-}
-std::uint64_t U64LE(std::string_view d, std::size_t at) {
-  return static_cast<std::uint64_t>(U32LE(d, at)) | (static_cast<std::uint64_t>(U32LE(d, at + 4)) << 32);
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
@@ -37,11 +22,9 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool IsVisualFoxPro(std::uint8_t version) { return version == 0x30 || version == 0x31 || version == 0x32; }
-bool IsDbase7(std::uint8_t version) { return (version & 0x07) == 4; }
-
 bool KnownVersion(std::uint8_t v) {
   switch (v) {
-    case 0x03: case 0x04: case 0x83: case 0x8B: case 0x8C: case 0x43: case 0x63: case 0xCB:
+    case 0x02: case 0x03: case 0x04: case 0x83: case 0x8B: case 0x8C: case 0x43: case 0x63: case 0xCB:
     case 0xF5: case 0xFB: case 0x30: case 0x31: case 0x32: case 0x7B:
       return true;
     default:
@@ -51,7 +34,102 @@ bool KnownVersion(std::uint8_t v) {
 
 bool ValidFieldType(char t) { return std::strchr("CNFDLMIYTBVGPWQ0+O@", t) != nullptr && t != '\0'; }
 
+// The code page a dBase 7 language driver name stands for ("DB437US0",
+// "DBWINUS0"); 0 when it names none.
+int CodePageOfDriverName(std::string_view name) {
+  if (name.substr(0, 5) == "DBWIN") return 1252;
+  if (name.size() < 5 || name.substr(0, 2) != "DB") return 0;
+  int cp = 0;
+  for (std::size_t i = 2; i < 5; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    cp = cp * 10 + (name[i] - '0');
+  }
+  return KnownCodePage(cp) ? cp : 0;
+}
+
+// Reads the character fields of the first records (up to a few megabytes)
+// to guess the code page of an unmarked table.
+int GuessUnmarkedCodePage(std::string_view data, const DbfHeader& h) {
+  CCodePageGuess guess;
+  constexpr std::size_t kSampleBytes = 4u << 20;
+  for (std::uint32_t r = 0; r < h.recordCount && !guess.Enough(); ++r) {
+    std::size_t start = h.headerLength + static_cast<std::size_t>(r) * h.recordLength;
+    if (start - h.headerLength > kSampleBytes) break;
+    std::string_view record = data.substr(start, h.recordLength);
+    for (const auto& f : h.fields)
+      if (f.type == 'C' || f.type == 'V') guess.Add(record.substr(f.offset, f.length));
+  }
+  return guess.Best();
+}
+
+// dBase II (also FoxBASE): the record count in two bytes, the record length
+// at byte 6, up to 32 field descriptors of 16 bytes from byte 8, records
+// after a header of 521 bytes.
+bool ParseDbase2Header(std::string_view data, DbfHeader& h, std::vector<std::string>& rawNames, std::string& error) {
+  constexpr std::size_t kHeaderLength = 521, kFirst = 8, kDescriptor = 16, kMaxFields = 32;
+  if (data.size() < kHeaderLength) {
+    error = "the file is too short to be a dBase II table";
+    return false;
+  }
+  h.dbase2 = true;
+  h.recordCount = U16LE(data, 1);
+  h.recordLength = U16LE(data, 6);
+  h.headerLength = kHeaderLength;
+  if (h.recordLength < 1) {
+    error = "the record length is 0";
+    return false;
+  }
+  std::uint32_t offset = 1;
+  for (std::size_t i = 0;; ++i) {
+    std::size_t pos = kFirst + i * kDescriptor;
+    if (i == kMaxFields || data[pos] == 0x0D) break;
+    DbfField f;
+    std::string_view rawName = data.substr(pos, 11);
+    rawNames.emplace_back(Trim(rawName.substr(0, std::min(rawName.find('\0'), rawName.size()))));
+    f.type = data[pos + 11];
+    f.length = static_cast<std::uint8_t>(data[pos + 12]);
+    f.decimals = static_cast<std::uint8_t>(data[pos + 15]);
+    if (f.type != 'C' && f.type != 'N' && f.type != 'L') {
+      error = "field " + std::to_string(i + 1) + " has a type a dBase II table cannot hold";
+      return false;
+    }
+    if (f.length == 0) {
+      error = "field " + std::to_string(i + 1) + " has length 0";
+      return false;
+    }
+    f.offset = offset;
+    offset += f.length;
+    h.fields.push_back(std::move(f));
+  }
+  if (offset > h.recordLength) {
+    error = "the fields (" + std::to_string(offset) + " bytes) do not fit the record length " +
+            std::to_string(h.recordLength);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsDbase7Version(std::uint8_t version) { return (version & 0x07) == 4; }
+
+int CodePageOfCpgText(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  std::string t = AsciiLower(text);
+  if (t == "utf-8" || t == "utf8" || t == "65001") return 65001;
+  std::size_t digits = t.find_first_of("0123456789");
+  if (digits == std::string::npos) return 0;
+  int n = 0;
+  for (std::size_t i = digits; i < t.size() && t[i] >= '0' && t[i] <= '9' && n < 100000; ++i) n = n * 10 + (t[i] - '0');
+  std::string prefix = t.substr(0, digits);
+  if (prefix == "iso-8859-" || prefix == "iso8859-" || prefix == "iso8859_") n = n >= 1 && n <= 15 ? 28590 + n : 0;
+  else if (prefix.empty() && n >= 88591 && n <= 88599) n = 28590 + (n - 88590);  // shapefile style: "88591"
+  else if (prefix.empty() && n == 885915) n = 28605;
+  else if (!(prefix.empty() || prefix == "cp" || prefix == "ansi " || prefix == "oem " || prefix == "windows-")) return 0;
+  if (n == 65001) return n;
+  return KnownCodePage(n) ? n : 0;
+}
 
 MemoKind MemoKindFor(std::uint8_t version, std::string_view ext) {
   if (ext.size() == 3 && (ext[0] == 'f' || ext[0] == 'F')) return MemoKind::FoxPro;
@@ -59,26 +137,15 @@ MemoKind MemoKindFor(std::uint8_t version, std::string_view ext) {
   return version == 0x83 ? MemoKind::Dbase3 : MemoKind::Dbase4;
 }
 
-bool ParseDbfHeader(std::string_view data, DbfHeader& h, std::string& error) {
-  h = DbfHeader{};
-  if (data.size() < 32) {
-    error = "the file is too short to be a dBase table";
-    return false;
-  }
-  h.version = static_cast<std::uint8_t>(data[0]);
-  if (!KnownVersion(h.version)) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "the file is not a dBase table of a known version (first byte 0x%02X)", h.version);
-    error = buf;
-    return false;
-  }
+namespace {
+
+// dBase III and later: header and record lengths in the header, 32-byte
+// field descriptors (48 for dBase 7) up to a 0x0D mark.
+bool ParseDbase3Header(std::string_view data, DbfHeader& h, std::vector<std::string>& rawNames, std::string& error) {
   h.recordCount = U32LE(data, 4);
   h.headerLength = U16LE(data, 8);
   h.recordLength = U16LE(data, 10);
-  h.languageDriver = static_cast<std::uint8_t>(data[29]);
-  h.codePage = CodePageOfLanguageDriver(h.languageDriver);
-  h.visualFoxPro = IsVisualFoxPro(h.version);
-  const bool dbase7 = IsDbase7(h.version);
+  const bool dbase7 = IsDbase7Version(h.version);
   const std::size_t first = dbase7 ? 68 : 32;
   const std::size_t descriptorSize = dbase7 ? 48 : 32;
   if (h.headerLength < first + 1 || h.headerLength > data.size()) {
@@ -105,7 +172,7 @@ bool ParseDbfHeader(std::string_view data, DbfHeader& h, std::string& error) {
     DbfField f;
     std::size_t nameLength = dbase7 ? 32 : 11;
     std::string_view rawName = data.substr(pos, nameLength);
-    rawName = rawName.substr(0, std::min(rawName.find('\0'), rawName.size()));
+    rawNames.emplace_back(Trim(rawName.substr(0, std::min(rawName.find('\0'), rawName.size()))));
     std::size_t typeAt = dbase7 ? 32 : 11;
     f.type = data[pos + typeAt];
     f.length = static_cast<std::uint8_t>(data[pos + typeAt + (dbase7 ? 1 : 5)]);
@@ -120,12 +187,10 @@ bool ParseDbfHeader(std::string_view data, DbfHeader& h, std::string& error) {
       error = "field " + std::to_string(h.fields.size() + 1) + " has length 0";
       return false;
     }
-    f.name = CodePageToUtf8(Trim(rawName), h.codePage);
-    if (f.name.empty()) f.name = "F" + std::to_string(h.fields.size() + 1);
     f.offset = offset;
     offset += f.length;
     if (f.type == '0' || (h.visualFoxPro && (f.flags & 0x01))) f.hidden = true;
-    if (f.type == '0' && f.name == "_NullFlags") h.nullFlagsField = static_cast<int>(h.fields.size());
+    if (f.type == '0' && rawNames.back() == "_NullFlags") h.nullFlagsField = static_cast<int>(h.fields.size());
     if (h.visualFoxPro && !f.hidden) {
       if (f.type == 'V' || f.type == 'Q') f.varLengthBit = nextBit++;
       if (f.flags & 0x02) f.nullBit = nextBit++;
@@ -133,10 +198,6 @@ bool ParseDbfHeader(std::string_view data, DbfHeader& h, std::string& error) {
     if (f.type == 'M' || f.type == 'G' || f.type == 'P' || f.type == 'W' || (f.type == 'B' && !h.visualFoxPro))
       h.hasMemoFields = true;
     h.fields.push_back(std::move(f));
-  }
-  if (h.fields.empty()) {
-    error = "the table has no fields";
-    return false;
   }
   if (offset > h.recordLength) {
     error = "the fields (" + std::to_string(offset) + " bytes) do not fit the record length " +
@@ -152,6 +213,44 @@ bool ParseDbfHeader(std::string_view data, DbfHeader& h, std::string& error) {
   } else {
     for (auto& f : h.fields) f.nullBit = f.varLengthBit = -1;
   }
+  return true;
+}
+
+// The code page of a parsed table: see the rule in DbfFormat.h.
+int DecideCodePage(std::string_view data, const DbfHeader& h, const DbfCodePageHints& hints) {
+  if (hints.forced) return hints.forced;
+  if (hints.cpgFile) return hints.cpgFile;
+  if (int cp = CodePageOfLanguageDriver(h.languageDriver)) return cp;
+  if (IsDbase7Version(h.version) && data.size() >= 64) {
+    std::string_view name = data.substr(32, 32);
+    if (int cp = CodePageOfDriverName(name.substr(0, std::min(name.find('\0'), name.size())))) return cp;
+  }
+  return GuessUnmarkedCodePage(data, h);
+}
+
+}  // namespace
+
+bool ParseDbfHeader(std::string_view data, DbfHeader& h, std::string& error, const DbfCodePageHints& hints) {
+  h = DbfHeader{};
+  if (data.size() < 32) {
+    error = "the file is too short to be a dBase table";
+    return false;
+  }
+  h.version = static_cast<std::uint8_t>(data[0]);
+  if (!KnownVersion(h.version)) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "the file is not a dBase table of a known version (first byte 0x%02X)", h.version);
+    error = buf;
+    return false;
+  }
+  h.visualFoxPro = IsVisualFoxPro(h.version);
+  std::vector<std::string> rawNames;
+  if (h.version == 0x02) {
+    if (!ParseDbase2Header(data, h, rawNames, error)) return false;
+  } else {
+    h.languageDriver = static_cast<std::uint8_t>(data[29]);
+    if (!ParseDbase3Header(data, h, rawNames, error)) return false;
+  }
   std::uint64_t needed = static_cast<std::uint64_t>(h.headerLength) +
                          static_cast<std::uint64_t>(h.recordCount) * h.recordLength;
   if (needed > data.size()) {
@@ -160,8 +259,33 @@ bool ParseDbfHeader(std::string_view data, DbfHeader& h, std::string& error) {
             " records, the file holds " + std::to_string(present);
     return false;
   }
+  h.codePage = DecideCodePage(data, h, hints);
+  for (std::size_t i = 0; i < h.fields.size(); ++i) {
+    h.fields[i].name = CodePageToUtf8(rawNames[i], h.codePage);
+    if (h.fields[i].name.empty()) h.fields[i].name = "F" + std::to_string(i + 1);
+  }
   h.rawHeader.assign(data.data(), h.headerLength);
   return true;
+}
+
+bool DbfNullFlagSet(const DbfHeader& h, std::string_view record, int bit) {
+  if (bit < 0 || h.nullFlagsField < 0) return false;
+  const DbfField& nf = h.fields[static_cast<std::size_t>(h.nullFlagsField)];
+  unsigned char byte = static_cast<unsigned char>(record[nf.offset + static_cast<std::uint32_t>(bit / 8)]);
+  return (byte & (1u << (bit % 8))) != 0;
+}
+
+bool DbfReferencesMemo(std::string_view data, const DbfHeader& h) {
+  for (std::uint32_t r = 0; r < h.recordCount; ++r) {
+    std::string_view record = data.substr(h.headerLength + static_cast<std::size_t>(r) * h.recordLength, h.recordLength);
+    for (const auto& f : h.fields) {
+      if (!(f.type == 'M' || f.type == 'G' || f.type == 'P' || f.type == 'W' || (f.type == 'B' && !h.visualFoxPro)))
+        continue;
+      std::string_view raw = record.substr(f.offset, f.length);
+      if (raw.size() == 4 ? U32LE(raw, 0) != 0 : !Trim(raw).empty() && Trim(raw) != "0") return true;
+    }
+  }
+  return false;
 }
 
 std::string DbfDeclaredType(const DbfField& f, const DbfHeader& h) {
@@ -209,7 +333,7 @@ CDbfMemo::CDbfMemo(std::string_view data, MemoKind kind) : data_(data), kind_(ki
   }
 }
 
-bool CDbfMemo::Read(std::uint32_t block, std::string& out, bool& binary, std::string& error) const {
+bool CDbfMemo::Read(std::uint32_t block, std::string& out, bool& binary, std::string& error, bool binaryField) const {
   out.clear();
   binary = false;
   const std::uint64_t start = static_cast<std::uint64_t>(block) * blockSize_;
@@ -242,9 +366,10 @@ bool CDbfMemo::Read(std::uint32_t block, std::string& out, bool& binary, std::st
           error = "memo block " + std::to_string(block) + " runs past the end of the memo file";
           return false;
         }
-        std::string_view text = rest.substr(8, length - 8);
-        std::size_t end = text.find_first_of(std::string_view("\x1A\x1F", 2));
-        out.assign(text.substr(0, end));
+        std::string_view value = rest.substr(8, length - 8);
+        // Pictures and other binary values hold any byte; only texts end at a mark.
+        std::size_t end = binaryField ? value.size() : value.find_first_of(std::string_view("\x1A\x1F", 2));
+        out.assign(value.substr(0, end));
         return true;
       }
       [[fallthrough]];
@@ -260,238 +385,27 @@ CDbfTableSource::CDbfTableSource(std::string_view dbf, std::string_view memo, Me
                                  std::shared_ptr<const void> keepAlive)
     : dbf_(dbf), memoData_(memo), memoKind_(memoKind), keepAlive_(std::move(keepAlive)) {}
 
-bool CDbfTableSource::Open() {
-  if (!ParseDbfHeader(dbf_, header_, error_)) return false;
+bool CDbfTableSource::Open(const DbfCodePageHints& hints) {
+  if (!ParseDbfHeader(dbf_, header_, error_, hints)) return false;
   if (header_.hasMemoFields && memoKind_ != MemoKind::None) memo_ = std::make_unique<CDbfMemo>(memoData_, memoKind_);
   columns_.clear();
   visibleFields_.clear();
+  decoders_.clear();
   for (std::size_t i = 0; i < header_.fields.size(); ++i) {
     const DbfField& f = header_.fields[i];
     if (f.hidden) continue;
     visibleFields_.push_back(static_cast<int>(i));
+    decoders_.push_back(DecoderForField(f, header_));
     columns_.push_back({f.name, DbfDeclaredType(f, header_)});
   }
   nextRecord_ = 0;
   return true;
 }
 
-bool CDbfTableSource::DecodeField(const DbfField& f, std::string_view raw, std::string_view record, CellValue& v) {
-  if (f.nullBit >= 0 && header_.nullFlagsField >= 0) {
-    const DbfField& nf = header_.fields[static_cast<std::size_t>(header_.nullFlagsField)];
-    unsigned char byte = static_cast<unsigned char>(record[nf.offset + static_cast<std::uint32_t>(f.nullBit / 8)]);
-    if (byte & (1u << (f.nullBit % 8))) {
-      v.SetNull();
-      return true;
-    }
-  }
-  const bool dbase7 = IsDbase7(header_.version);
-  switch (f.type) {
-    case 'C':
-    case 'V': {
-      std::string_view text = raw;
-      if (f.varLengthBit >= 0) {
-        const DbfField& nf = header_.fields[static_cast<std::size_t>(header_.nullFlagsField)];
-        unsigned char byte = static_cast<unsigned char>(record[nf.offset + static_cast<std::uint32_t>(f.varLengthBit / 8)]);
-        if (byte & (1u << (f.varLengthBit % 8))) {
-          std::size_t n = static_cast<unsigned char>(raw.back());
-          text = raw.substr(0, std::min(n, raw.size() - 1));
-        }
-      }
-      while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-      v.kind = CellValue::Text;
-      v.bytes = CodePageToUtf8(text, header_.codePage);
-      return true;
-    }
-    case 'N':
-    case 'F': {
-      std::string_view t = Trim(raw);
-      while (!t.empty() && t.front() == '*') t.remove_prefix(1);
-      while (!t.empty() && t.back() == '*') t.remove_suffix(1);
-      if (t.empty()) {
-        v.SetNull();
-        return true;
-      }
-      if (f.type == 'N' && f.decimals == 0) {
-        std::int64_t n = 0;
-        std::string_view digits = t.front() == '+' ? t.substr(1) : t;
-        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        if (ec == std::errc() && p == digits.data() + digits.size()) {
-          v.SetInteger(n);
-          return true;
-        }
-      }
-      scratch_.assign(t);
-      for (char& c : scratch_)
-        if (c == ',') c = '.';
-      char* end = nullptr;
-      double d = std::strtod(scratch_.c_str(), &end);
-      if (end == scratch_.c_str() || *end != '\0' || !std::isfinite(d)) v.SetNull();
-      else v.SetReal(d);
-      return true;
-    }
-    case 'D': {
-      int y, m, d;
-      auto num = [&](std::size_t at, std::size_t n, int& out) {
-        out = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-          if (raw[i] < '0' || raw[i] > '9') return false;
-          out = out * 10 + (raw[i] - '0');
-        }
-        return true;
-      };
-      if (raw.size() >= 8 && num(0, 4, y) && num(4, 2, m) && num(6, 2, d) && IsValidDate(y, m, d))
-        v.SetText(FormatDate(y, m, d));
-      else
-        v.SetNull();
-      return true;
-    }
-    case 'L': {
-      char c = raw[0];
-      if (std::strchr("TtYy", c) && c) v.SetInteger(1);
-      else if (std::strchr("FfNn", c) && c) v.SetInteger(0);
-      else v.SetNull();
-      return true;
-    }
-    case 'I':
-    case '+': {
-      if (raw.size() < 4) {
-        v.SetNull();
-        return true;
-      }
-      if (dbase7) v.SetInteger(static_cast<std::int32_t>(U32BE(raw, 0) ^ 0x80000000u));
-      else v.SetInteger(static_cast<std::int32_t>(U32LE(raw, 0)));
-      return true;
-    }
-    case 'Y':
-      if (raw.size() < 8) v.SetNull();
-      else v.SetReal(static_cast<double>(static_cast<std::int64_t>(U64LE(raw, 0))) / 10000.0);
-      return true;
-    case 'T': {
-      if (raw.size() < 8 || Trim(raw).empty()) {
-        v.SetNull();
-        return true;
-      }
-      std::uint32_t julian = U32LE(raw, 0);
-      std::uint32_t ms = U32LE(raw, 4);
-      if (julian == 0 || ms >= 86400000u) {
-        v.SetNull();
-        return true;
-      }
-      DateTimeParts p;
-      CivilFromDays(static_cast<std::int64_t>(julian) - 2440588, p.year, p.month, p.day);
-      if (!IsValidDate(p.year, p.month, p.day)) {
-        v.SetNull();
-        return true;
-      }
-      p.hour = static_cast<int>(ms / 3600000u);
-      p.minute = static_cast<int>(ms / 60000u % 60u);
-      p.second = static_cast<int>(ms / 1000u % 60u);
-      p.fraction = ms % 1000u * 1000000u;
-      v.SetText(FormatTimestamp(p));
-      return true;
-    }
-    case 'O':
-    case '@': {
-      if (raw.size() < 8) {
-        v.SetNull();
-        return true;
-      }
-      std::uint64_t bits = (static_cast<std::uint64_t>(U32BE(raw, 0)) << 32) | U32BE(raw, 4);
-      if (dbase7) bits = (bits & 0x8000000000000000ull) ? (bits & ~0x8000000000000000ull) : ~bits;
-      else bits = U64LE(raw, 0);
-      double d;
-      std::memcpy(&d, &bits, sizeof d);
-      if (!std::isfinite(d)) {
-        v.SetNull();
-        return true;
-      }
-      if (f.type == 'O') {
-        v.SetReal(d);
-        return true;
-      }
-      // dBase 7 timestamps count milliseconds from day 0 of the Julian calendar.
-      double days = d / 86400000.0;
-      if (days < 1721426.0 || days > 5373484.0) {
-        v.SetNull();
-        return true;
-      }
-      double whole = std::floor(days);
-      DateTimeParts p;
-      CivilFromDays(static_cast<std::int64_t>(whole) - 2440588, p.year, p.month, p.day);
-      auto msOfDay = static_cast<std::int64_t>(std::llround((days - whole) * 86400000.0));
-      if (msOfDay >= 86400000) msOfDay = 86399999;
-      p.hour = static_cast<int>(msOfDay / 3600000);
-      p.minute = static_cast<int>(msOfDay / 60000 % 60);
-      p.second = static_cast<int>(msOfDay / 1000 % 60);
-      v.SetText(FormatTimestamp(p));
-      return true;
-    }
-    case 'B':
-      if (header_.visualFoxPro) {
-        if (raw.size() < 8) {
-          v.SetNull();
-          return true;
-        }
-        std::uint64_t bits = U64LE(raw, 0);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        if (std::isfinite(d)) v.SetReal(d);
-        else v.SetNull();
-        return true;
-      }
-      [[fallthrough]];
-    case 'M':
-    case 'G':
-    case 'P':
-    case 'W': {
-      std::uint32_t block = 0;
-      if (raw.size() == 4) {
-        block = U32LE(raw, 0);
-      } else {
-        std::string_view t = Trim(raw);
-        if (!t.empty()) {
-          auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), block);
-          if (ec != std::errc() || p != t.data() + t.size()) {
-            error_ = "field " + f.name + " holds an invalid memo reference";
-            return false;
-          }
-        }
-      }
-      if (block == 0) {
-        v.SetNull();
-        return true;
-      }
-      if (!memo_) {
-        error_ = "the memo file of the table is missing";
-        return false;
-      }
-      bool binary = false;
-      std::string memoError;
-      if (!memo_->Read(block, v.bytes, binary, memoError)) {
-        error_ = "field " + f.name + ": " + memoError;
-        return false;
-      }
-      bool asText = f.type == 'M' && !binary;
-      if (asText) {
-        v.kind = CellValue::Text;
-        v.bytes = CodePageToUtf8(v.bytes, header_.codePage);
-      } else {
-        v.kind = CellValue::Blob;
-      }
-      return true;
-    }
-    case 'Q':
-      v.SetBlob(raw);
-      return true;
-    default:
-      v.SetNull();
-      return true;
-  }
-}
-
 bool CDbfTableSource::NextRow(std::vector<CellValue>& row) {
   if (!error_.empty()) return false;
   row.resize(columns_.size());
+  DbfDecodeContext context{header_, memo_.get(), {}, scratch_, error_};
   while (nextRecord_ < header_.recordCount) {
     std::size_t start = header_.headerLength + static_cast<std::size_t>(nextRecord_) * header_.recordLength;
     ++nextRecord_;
@@ -506,10 +420,17 @@ bool CDbfTableSource::NextRow(std::vector<CellValue>& row) {
     }
     // ' ' marks a live record, '*' a deleted one; anything else is no record.
     if (record[0] != ' ') continue;
+    context.record = record;
     for (std::size_t c = 0; c < visibleFields_.size(); ++c) {
       const DbfField& f = header_.fields[static_cast<std::size_t>(visibleFields_[c])];
-      if (!DecodeField(f, record.substr(f.offset, f.length), record, row[c])) return false;
+      if (DbfNullFlagSet(header_, record, f.nullBit)) {
+        row[c].SetNull();
+        continue;
+      }
+      if (!decoders_[c](f, record.substr(f.offset, f.length), context, row[c])) return false;
     }
+    if (context.memoMissing && warning_.empty())
+      warning_ = "the memo file of the table is missing: its memo fields are delivered empty";
     return true;
   }
   return false;

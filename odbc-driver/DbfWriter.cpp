@@ -68,7 +68,7 @@ bool BuildDbfImage(const DbfHeader& h, MemoKind memoKind, std::string_view memoT
 }
 
 std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows,
-                                               std::string& error) {
+                                               std::string& error, const DbfCodePageHints& hints) {
   if (!CheckReplaceable(dbfPath, error) || (!memoPath.empty() && !CheckReplaceable(memoPath, error))) return nullptr;
   std::string memoFile = memoPath;
   std::string dbfImage, memoImage;
@@ -79,7 +79,7 @@ std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const
     struct stat st {};
     if (stat(dbfPath.c_str(), &st) == 0) mode = st.st_mode & 0777;
     DbfHeader header;
-    if (!ParseDbfHeader(file->Data(), header, error)) {
+    if (!ParseDbfHeader(file->Data(), header, error, hints)) {
       error = "the dBase file '" + dbfPath + "' cannot be read: " + error;
       return nullptr;
     }

@@ -17,6 +17,6 @@ bool BuildDbfImage(const DbfHeader& header, MemoKind memoKind, std::string_view 
 // Writes the table at `dbfPath` (memo file `memoPath`, may be empty) with
 // `rows` to temporary files beside it; Commit renames them into place.
 std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const std::string& memoPath, CTableSource& rows,
-                                               std::string& error);
+                                               std::string& error, const DbfCodePageHints& hints = {});
 
 }  // namespace tavrin

@@ -41,6 +41,27 @@ std::string FindMemoFile(const std::string& dbfPath) {
   return SiblingFile(dbfPath, FolderNames(FolderOf(dbfPath)), {"fpt", "dbt"});
 }
 
+// The schema.ini of a folder; empty when there is none.
+std::string ReadSchemaIni(const std::string& folder) {
+  std::string schema = ReadSmallFile(folder + "/schema.ini");
+  if (schema.empty()) schema = ReadSmallFile(folder + "/Schema.ini");
+  if (schema.empty()) schema = ReadSmallFile(folder + "/SCHEMA.INI");
+  return schema;
+}
+
+// Code pages from beside a table: CharacterSet in the folder's schema.ini
+// section of the table file, and the table's .cpg file (any letter case).
+DbfCodePageHints CodePageHints(const std::string& folder, const std::string& dbfPath) {
+  DbfCodePageHints hints;
+  std::string fileName = dbfPath.substr(dbfPath.rfind('/') + 1);
+  std::string schema = ReadSchemaIni(folder);
+  TextFormat section;
+  if (!schema.empty() && ApplySchemaIni(schema, fileName, section)) hints.forced = section.codePage;
+  std::string cpg = SiblingFile(dbfPath, FolderNames(FolderOf(dbfPath)), {"cpg"});
+  if (!cpg.empty()) hints.cpgFile = CodePageOfCpgText(ReadSmallFile(cpg).substr(0, 64));
+  return hints;
+}
+
 // A source that keeps the mapped files of its table alive.
 struct DbfFiles {
   std::shared_ptr<CMappedFile> dbf, memo;
@@ -112,7 +133,7 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
     auto source = std::make_unique<CDbfTableSource>(file->Data(), memoData, kind, files);
     CMappedFile* mapped = file.get();
     source->SetProgressHook([mapped](std::size_t offset) { mapped->ReleaseBefore(offset); });
-    if (!source->Open()) {
+    if (!source->Open(CodePageHints(folder_, table.path))) {
       error = "the dBase file '" + table.path + "' cannot be read: " + source->GetError();
       return nullptr;
     }
@@ -131,9 +152,7 @@ std::unique_ptr<CTableSource> CFolderProvider::OpenTable(const TableEntry& table
 TextFormat CFolderProvider::TextFormatFor(const TableEntry& table) const {
   TextFormat format;
   format.sniffDelimiter = Extension(table.path) == "txt";
-  std::string schema = ReadSmallFile(folder_ + "/schema.ini");
-  if (schema.empty()) schema = ReadSmallFile(folder_ + "/Schema.ini");
-  if (schema.empty()) schema = ReadSmallFile(folder_ + "/SCHEMA.INI");
+  std::string schema = ReadSchemaIni(folder_);
   if (!schema.empty()) ApplySchemaIni(schema, table.name, format);
   return format;
 }
@@ -146,8 +165,26 @@ std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& t
     error = "the table '" + table.name + "' is read-only: " + blocker;
     return nullptr;
   }
-  if (Extension(table.path) == "dbf") return PrepareDbfWrite(table.path, FindMemoFile(table.path), rows, error);
-  return PrepareTextWrite(table.path, TextFormatFor(table), rows, error);
+  if (Extension(table.path) != "dbf") return PrepareTextWrite(table.path, TextFormatFor(table), rows, error);
+  std::string memoPath = FindMemoFile(table.path);
+  {
+    // Tables this driver reads but must not write back: the dBase II layout,
+    // and a table whose memo file is missing (its memo texts would be lost).
+    auto file = CMappedFile::Open(table.path, error);
+    if (!file) return nullptr;
+    DbfHeader header;
+    if (ParseDbfHeader(file->Data(), header, error)) {
+      if (header.dbase2) {
+        error = "the table '" + table.name + "' is a dBase II (FoxBASE) table, which is read-only";
+        return nullptr;
+      }
+      if (header.hasMemoFields && memoPath.empty() && DbfReferencesMemo(file->Data(), header)) {
+        error = "the memo file of the table '" + table.name + "' is missing; writing the table would lose its memo texts";
+        return nullptr;
+      }
+    }
+  }
+  return PrepareDbfWrite(table.path, memoPath, rows, error, CodePageHints(folder_, table.path));
 }
 
 }  // namespace tavrin

@@ -21,19 +21,23 @@ const std::vector<ResultColumn>& ColumnsOf(OdbcStatement* stmt) {
   return stmt->cursorOpen || stmt->executed ? stmt->result.Columns() : stmt->preparedColumns;
 }
 
-bool Prepare(OdbcStatement* stmt, const std::string& sql) {
+// SQL_SUCCESS, SQL_SUCCESS_WITH_INFO when reading a table gave warnings
+// (01000, in the diagnostics), or SQL_ERROR.
+SQLRETURN Prepare(OdbcStatement* stmt, const std::string& sql) {
   Unprepare(stmt);
-  if (!FlushDeferred(stmt->conn, stmt->diag)) return false;
+  if (!FlushDeferred(stmt->conn, stmt->diag)) return SQL_ERROR;
   stmt->sql = sql;
   EngineError err;
   stmt->prepared = stmt->conn->engine->Prepare(sql, stmt->writes, err);
+  std::vector<std::string> warnings = stmt->conn->engine->TakeWarnings();
+  for (const auto& w : warnings) stmt->Error("01000", w);
   if (!stmt->prepared) {
     stmt->Error(err.state, err.message, err.native);
-    return false;
+    return SQL_ERROR;
   }
   stmt->isQuery = sqlite3_column_count(stmt->prepared) > 0;
   stmt->preparedColumns = DescribeStatement(stmt->prepared);
-  return true;
+  return warnings.empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
 }
 
 // Binds the application's parameters to the prepared statement.
@@ -116,7 +120,7 @@ SQLRETURN Execute(OdbcStatement* stmt) {
     if (attempt == 0 && error.rfind("no such table", 0) == 0) {
       std::string sql = stmt->sql;
       auto parameters = stmt->parameters;
-      if (!Prepare(stmt, sql)) return SQL_ERROR;
+      if (!SQL_SUCCEEDED(Prepare(stmt, sql))) return SQL_ERROR;
       stmt->parameters = parameters;
       continue;
     }
@@ -170,7 +174,7 @@ extern "C" {
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
   OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
-  return Prepare(stmt, InText(StatementText, TextLength)) ? SQL_SUCCESS : SQL_ERROR;
+  return Prepare(stmt, InText(StatementText, TextLength));
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
@@ -182,8 +186,10 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
   OdbcStatement* stmt = CheckedStatement(StatementHandle);
   if (!stmt) return SQL_INVALID_HANDLE;
-  if (!Prepare(stmt, InText(StatementText, TextLength))) return SQL_ERROR;
-  return Execute(stmt);
+  SQLRETURN prepared = Prepare(stmt, InText(StatementText, TextLength));
+  if (!SQL_SUCCEEDED(prepared)) return SQL_ERROR;
+  SQLRETURN rc = Execute(stmt);
+  return rc == SQL_SUCCESS ? prepared : rc;
 }
 
 SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount) {

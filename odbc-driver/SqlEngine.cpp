@@ -155,6 +155,12 @@ bool CSqlEngine::EnsureLoaded(const TableEntry& table, EngineError& err) {
     create += (i ? ", " : "") + Quote(columns[i].name) + " " + columns[i].declaredType;
     insert += i ? ",?" : "?";
   }
+  // SQLite needs a column: a table without fields (an empty table) gets one
+  // that holds nothing; the catalog describes the table's own columns.
+  if (columns.empty()) {
+    create += Quote("(no fields)") + " VARCHAR(1)";
+    insert += "NULL";
+  }
   create += ")";
   insert += ")";
   loading_ = true;
@@ -195,6 +201,7 @@ bool CSqlEngine::EnsureLoaded(const TableEntry& table, EngineError& err) {
   sqlite3_exec(db_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
   if (!ok) sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + Quote(table.name)).c_str(), nullptr, nullptr, nullptr);
   loading_ = false;
+  if (ok && !source->GetWarning().empty()) warnings_.push_back("the file '" + table.path + "': " + source->GetWarning());
   if (ok) {
     loaded_[key] = std::move(columns);
     described_.erase(key);

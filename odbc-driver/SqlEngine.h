@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "odbc-driver/TableProvider.h"
@@ -43,6 +44,9 @@ class CSqlEngine {
 
   // Reads a table into the engine if it is not there yet.
   bool EnsureLoaded(const TableEntry& table, EngineError& err);
+  // Warnings of the tables read since the last call (e.g. a missing memo
+  // file), one message each.
+  std::vector<std::string> TakeWarnings() { return std::exchange(warnings_, {}); }
   // Columns of a loaded table as read from its file.
   const std::vector<SourceColumn>* LoadedColumns(const std::string& table) const;
   // Columns of a table as a statement sees them (names made unique), from
@@ -81,6 +85,7 @@ class CSqlEngine {
   bool loading_ = false;
   std::set<std::string>* writes_ = nullptr;
   std::string denied_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace tavrin

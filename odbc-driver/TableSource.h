@@ -27,6 +27,12 @@ class CTableSource {
   virtual bool NextRow(std::vector<CellValue>& row) = 0;
   // Empty while the file is sound; otherwise a message for the user.
   virtual const std::string& GetError() const = 0;
+  // Something the user should know about rows already delivered (e.g. a
+  // missing memo file left memo fields empty); empty when there is nothing.
+  virtual const std::string& GetWarning() const {
+    static const std::string kNone;
+    return kNone;
+  }
 };
 
 }  // namespace tavrin

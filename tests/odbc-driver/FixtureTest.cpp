@@ -74,6 +74,12 @@ TEST(PublicFixtures, DbaseValuesMatchDbfread) {
     if (!referenceRead || reference.empty()) continue;
     std::vector<std::string> ours = s.ColumnNames();
     Table rows = s.FetchAll();
+    if (reference[0].size() == 1 && !reference[0][0]) {
+      // A table without fields: only its records count (SQL needs a column to show them).
+      EXPECT_EQ(rows.size(), reference.size() - 1);
+      ++compared;
+      continue;
+    }
     // Match columns in order; dbfread also lists the hidden _NullFlags, and
     // the driver makes a repeated name unique with a suffix.
     std::vector<int> refIndex;

@@ -129,3 +129,25 @@ TEST(TextTable, BrokenQuotingGivesAClearDiagnostic) {
 
 }  // namespace
 }  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// Single-precision values as text: the shortest text of the float, as the
+// value was stored (an Access Single arrives as the double of its float).
+TEST(TextTable, SinglePrecisionValuesReadAsTheirShortestText) {
+  auto folder = FreshFolder("single");
+  WriteFile(folder / "r.csv", "v\n43.31999969482422\n-834573.8125\n-8540981760.0\n0.1\n");
+  WriteFile(folder / "schema.ini", "[r.csv]\nColNameHeader=True\nFormat=CSVDelimited\nCol1=v Single\n");
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kTextDriver, folder.string())));
+  auto rows = Query(c, "SELECT v FROM \"r.csv\"");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][0], "43.32");
+  EXPECT_EQ(rows[1][0], "-834573.8");
+  EXPECT_EQ(rows[2][0], "-8540982000");
+  EXPECT_EQ(rows[3][0], "0.1");
+}
+
+}  // namespace
+}  // namespace tavrin::test
