@@ -159,8 +159,11 @@ TextFormat CFolderProvider::TextFormatFor(const TableEntry& table) const {
 
 std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error) {
   if (!table.writable) return CTableProvider::PrepareWrite(table, rows, error);
-  // The folder may have changed since it was listed (an index file added).
-  std::string blocker = TableWriteBlocker(table.path, FolderNames(folder_));
+  // The folder may have changed since it was listed (an index file added,
+  // a writer killed).
+  std::vector<std::string> names = FolderNames(folder_);
+  RemoveStaleReplacements(folder_, names);
+  std::string blocker = TableWriteBlocker(table.path, names);
   if (!blocker.empty()) {
     error = "the table '" + table.name + "' is read-only: " + blocker;
     return nullptr;

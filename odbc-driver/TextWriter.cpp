@@ -42,7 +42,7 @@ struct RawScanner {
     const std::size_t start = pos;
     for (;;) {
       const std::size_t fieldStart = pos;
-      bool quoted = delimiter && text[pos] == '"';
+      bool quoted = delimiter && pos < text.size() && text[pos] == '"';
       if (quoted) {
         for (++pos; pos < text.size(); ++pos) {
           if (text[pos] != '"') continue;
@@ -139,6 +139,8 @@ TextLayout DetectTextLayout(std::string_view raw, const TextFormat& format) {
   bool delimited = format.layout == TextFormat::Delimited;
   RawScanner scan{raw, delimited ? format.delimiter : '\0', 0, {}};
   std::string_view record;
+  while (scan.pos < raw.size() && (raw[scan.pos] == '\r' || raw[scan.pos] == '\n')) ++scan.pos;
+  layout.leadingLines = std::string(raw.substr(0, scan.pos));
   if (format.header && scan.Next(record, nullptr)) layout.headerLine = std::string(record);
   // Which fields the file quotes: every one, every one but numbers, or only
   // those that must be.
@@ -164,25 +166,25 @@ bool BuildTextImage(const TextFormat& format, const TextLayout& layout, CTableSo
                     std::string& error) {
   const bool utf8 = format.codePage == 65001 || format.codePage == 0;
   const bool fixed = format.layout == TextFormat::FixedLength;
-  if (fixed && format.columns.size() < rows.GetColumns().size()) {
+  const auto& columns = rows.GetColumns();
+  if (fixed && format.columns.size() < columns.size()) {
     error = "schema.ini gives fewer fixed-width columns than the table has";
     return false;
   }
-  out = layout.byteOrderMark ? "\xEF\xBB\xBF" : "";
-  // The header line stays in the file's own bytes.
-  if (format.header) out += layout.headerLine + layout.lineEnd;
-  std::vector<CellValue> row;
+  // One record from UTF-8 values, in the file's code page.
   std::string line;
-  while (rows.NextRow(row)) {
+  auto addLine = [&](const std::vector<CellValue>& values) {
     line.clear();
-    for (std::size_t i = 0; i < row.size(); ++i) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
       if (fixed) {
-        if (!FixedField(format.columns[i], row[i], line, error)) return false;
+        if (!FixedField(format.columns[i], values[i], line, error)) return false;
         continue;
       }
       if (i) line += format.delimiter;
-      line += DelimitedField(format, layout, row[i]);
+      line += DelimitedField(format, layout, values[i]);
     }
+    // An empty line is no record to the reader: a lone NULL is written "".
+    if (line.empty() && !fixed) line = "\"\"";
     if (utf8) {
       out += line;
     } else {
@@ -195,9 +197,31 @@ bool BuildTextImage(const TextFormat& format, const TextLayout& layout, CTableSo
       out += encoded;
     }
     out += layout.lineEnd;
+    return true;
+  };
+
+  out = (layout.byteOrderMark ? "\xEF\xBB\xBF" : "") + layout.leadingLines;
+  std::vector<CellValue> row;
+  if (format.header && !layout.headerLine.empty()) {
+    // The header line stays in the file's own bytes.
+    out += layout.headerLine + layout.lineEnd;
+  } else if (format.header) {
+    // A file that had no header line yet (it was empty) gets one from the
+    // column names, or its first row would be taken for it.
+    row.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) row[i].SetText(columns[i].name);
+    if (!addLine(row)) return false;
   }
+  while (rows.NextRow(row))
+    if (!addLine(row)) return false;
   if (!rows.GetError().empty()) {
     error = rows.GetError();
+    return false;
+  }
+  if (!layout.byteOrderMark && out.starts_with("\xEF\xBB\xBF")) {
+    // Readers would take those bytes for a byte-order mark, not for text.
+    error = "the file would begin with the bytes of a byte-order mark ('" + Shorten(CodePageToUtf8(out.substr(0, 3), format.codePage)) +
+            "'), which readers do not take as text";
     return false;
   }
   return true;

@@ -16,7 +16,8 @@ struct TextLayout {
   enum Quoting { Minimal, NonNumeric, All };
   bool byteOrderMark = false;
   std::string lineEnd = "\r\n";
-  std::string headerLine;  // the header record's bytes as they stand, without the line end
+  std::string leadingLines;  // empty lines before the first record, as they stand
+  std::string headerLine;    // the header record's bytes as they stand, without the line end
   Quoting quoting = Minimal;
 };
 

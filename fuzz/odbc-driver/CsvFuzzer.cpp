@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a text table, with the format options (and a
-// schema.ini section) chosen by the first bytes.
+// schema.ini section) chosen by the first bytes, then writes its rows back
+// in the file's form and checks that the image reads back as as many rows.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "odbc-driver/CsvFormat.h"
 #include "odbc-driver/SchemaIni.h"
+#include "odbc-driver/TextWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -33,5 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<tavrin::CellValue> row;
   std::size_t rows = 0;
   while (source.NextRow(row) && rows < 100000) ++rows;
+  if (!source.GetError().empty() || rows >= 100000) return 0;
+
+  tavrin::CCsvTableSource again(rest, format);
+  if (!again.Open()) return 0;
+  tavrin::TextFormat resolved = again.ResolvedFormat();
+  std::string image, error;
+  if (!tavrin::BuildTextImage(resolved, tavrin::DetectTextLayout(rest, resolved), again, image, error)) return 0;
+  resolved.sniffDelimiter = false;
+  tavrin::CCsvTableSource written(image, resolved);
+  if (!written.Open()) __builtin_trap();
+  std::size_t rowsBack = 0;
+  while (written.NextRow(row)) ++rowsBack;
+  if (!written.GetError().empty() || rowsBack != rows) __builtin_trap();
   return 0;
 }

@@ -3,6 +3,7 @@
 // writers removed while those of running writers stay.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,13 +60,43 @@ pid_t StartSleeper() {
   return pid;
 }
 
+// A writer killed while it writes its temporary file: a process that may
+// write only a few bytes into any file gets SIGXFSZ (and dies) when the new
+// table grows past them. Returns the writer's process id.
+pid_t KilledWriter(const fs::path& folder, const std::string& table) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    rlimit small {2048, 2048}, noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    Connection c;
+    if (SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string()))) {
+      Statement s(c);
+      s.Exec("UPDATE " + table + " SET NAME = 'Writer'");
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the writer was not killed while it wrote";
+  return pid;
+}
+
 TEST(WriteSafety, LeftoversOfKilledWritersGoAndThoseOfRunningOnesStay) {
   auto folder = FreshFolder("leftovers");
   WriteFile(folder / "t.dbf", TwoRowTable());
-  pid_t gone = StartSleeper();
-  ASSERT_GT(gone, 0);
-  ::kill(gone, SIGKILL);
-  ::waitpid(gone, nullptr, 0);
+  std::vector<std::vector<std::string>> many(400, std::vector<std::string>{"Row"});
+  const std::string big = MakeDbf({{"NAME", 'C', 8}}, many);
+  WriteFile(folder / "big.dbf", big);
+  pid_t gone = KilledWriter(folder, "big");
+  const std::string killedReal = ".big.dbf.tavrin-" + std::to_string(gone) + "-";
+  auto leftOver = [&] {
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().rfind(killedReal, 0) == 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(leftOver()) << "the killed writer left no temporary file";
+  EXPECT_EQ(ReadFile(folder / "big.dbf"), big);
   pid_t running = StartSleeper();
   ASSERT_GT(running, 0);
 
@@ -81,6 +112,7 @@ TEST(WriteSafety, LeftoversOfKilledWritersGoAndThoseOfRunningOnesStay) {
 
   Connection c;
   EXPECT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  EXPECT_FALSE(leftOver());
   EXPECT_FALSE(fs::exists(folder / killed));
   EXPECT_FALSE(fs::exists(folder / killedMemo));
   EXPECT_FALSE(fs::exists(folder / oldStyle));
