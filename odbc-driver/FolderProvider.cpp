@@ -171,16 +171,13 @@ std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& t
   if (Extension(table.path) != "dbf") return PrepareTextWrite(table.path, TextFormatFor(table), rows, error);
   std::string memoPath = FindMemoFile(table.path);
   {
-    // Tables this driver reads but must not write back: the dBase II layout,
-    // and a table whose memo file is missing (its memo texts would be lost).
+    // A table whose memo file is missing is not written back: its memo
+    // texts would be lost. (The dBase II layout is refused with the other
+    // read-only tables, when the folder is listed.)
     auto file = CMappedFile::Open(table.path, error);
     if (!file) return nullptr;
     DbfHeader header;
     if (ParseDbfHeader(file->Data(), header, error)) {
-      if (header.dbase2) {
-        error = "the table '" + table.name + "' is a dBase II (FoxBASE) table, which is read-only";
-        return nullptr;
-      }
       if (header.hasMemoFields && memoPath.empty() && DbfReferencesMemo(file->Data(), header)) {
         error = "the memo file of the table '" + table.name + "' is missing; writing the table would lose its memo texts";
         return nullptr;

@@ -18,16 +18,23 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Header byte 28 of a dBase table: bit 0 says that a production index
-// (dBase .mdx, FoxPro structural .cdx) is opened with the table.
-bool HasProductionIndexFlag(const std::string& path) {
+// The first 32 bytes of a table file (fewer when it is shorter).
+std::string HeadBytes(const std::string& path) {
+  std::string head(32, '\0');
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char flags = 0;
-  bool read = ::pread(fd, &flags, 1, 28) == 1;
+  if (fd < 0) return {};
+  ssize_t n = ::pread(fd, head.data(), head.size(), 0);
   ::close(fd);
-  return read && (flags & 0x01) != 0;
+  head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return head;
 }
+
+// dBase header byte 28, bit 0: a production index (dBase .mdx, FoxPro
+// structural .cdx) is opened with the table.
+bool HasProductionIndexFlag(const std::string& head) { return head.size() > 28 && (head[28] & 0x01) != 0; }
+
+// Version byte 2: the dBase II (FoxBASE) layout, which is read but not written.
+bool IsDbase2(const std::string& head) { return !head.empty() && head[0] == '\x02'; }
 
 }  // namespace
 
@@ -65,12 +72,14 @@ std::string TableWriteBlocker(const std::string& path, const std::vector<std::st
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
     return "the folder '" + folder + "' is write-protected, so '" + BaseName(path) + "' cannot be replaced";
   if (AsciiLower(path).ends_with(".dbf")) {
+    const std::string head = HeadBytes(path);
+    if (IsDbase2(head)) return "it is a dBase II (FoxBASE) table, which this driver reads but does not write";
     // This driver does not maintain index files. An index of the table's own
     // name (its production index, or one that an application opens with it)
     // would point at the old records after a write, so no write is made.
     std::string index = SiblingFile(path, names, {"mdx", "cdx"});
     if (!index.empty())
-      return std::string(HasProductionIndexFlag(path) ? "its production index '" : "its index file '") + BaseName(index) +
+      return std::string(HasProductionIndexFlag(head) ? "its production index '" : "its index file '") + BaseName(index) +
              "' cannot be kept up to date by this driver; change the table in its dBase or FoxPro application";
   }
   return {};
