@@ -1,6 +1,8 @@
 #include "container/File.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrin {
 
@@ -8,19 +10,36 @@ CFile::~CFile() { Close(); }
 
 bool CFile::Open(const std::string& path, Mode mode) {
   Close();
-  const char* how = mode == Mode::Read ? "rb" : mode == Mode::ReadWrite ? "r+b" : "w+b";
-  file_ = std::fopen(path.c_str(), how);
-  if (file_ == nullptr) return false;
-  // A folder opens with fopen on Linux; it is not a file.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  flags |= mode == Mode::Read ? O_RDONLY : O_RDWR;
+  if (mode == Mode::Create) flags |= O_CREAT;
+  // O_NONBLOCK: opening a pipe would otherwise wait for its other end. Only
+  // a regular file is kept (a folder, a pipe or a device is not a file),
+  // and only then is a file made empty for Create.
+  const int descriptor = ::open(path.c_str(), flags, 0666);
+  if (descriptor < 0) return false;
   struct stat info {};
-  if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (mode == Mode::Create && ftruncate(descriptor, 0) != 0)) {
+    ::close(descriptor);
+    return false;
+  }
+  return Attach(descriptor, path, mode);
+}
+
+bool CFile::Attach(int descriptor, const std::string& path, Mode mode) {
+  Close();
+  file_ = fdopen(descriptor, mode == Mode::Read ? "rb" : "r+b");
+  if (file_ == nullptr) {
+    ::close(descriptor);
     return false;
   }
   path_ = path;
   return true;
 }
+
+bool CFile::Sync() { return file_ != nullptr && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0; }
 
 void CFile::Close() {
   if (file_ != nullptr) {

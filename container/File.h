@@ -21,7 +21,12 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
+  // Opens a regular file; anything else (a folder, a pipe, a device) is
+  // refused at once, without blocking.
   bool Open(const std::string& path, Mode mode);
+  // Takes over an open descriptor (one made with mkstemp, say) as the file at
+  // path; the descriptor is closed with the file, or at once on failure.
+  bool Attach(int descriptor, const std::string& path, Mode mode);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
   const std::string& GetFilePath() const { return path_; }
@@ -37,6 +42,8 @@ class CFile {
   // Writes all bytes or returns false.
   bool Write(const void* buffer, size_t count);
   bool Flush();
+  // Flushes and asks the system to put the bytes on the disk.
+  bool Sync();
 
  private:
   std::FILE* file_ = nullptr;

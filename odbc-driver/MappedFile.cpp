@@ -23,14 +23,16 @@ void CMappedFile::ReleaseBefore(std::size_t offset) const {
 }
 
 std::shared_ptr<CMappedFile> CMappedFile::Open(const std::string& path, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a pipe waits for a writer; a regular file
+  // reads the same either way.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = "cannot open '" + path + "': " + std::strerror(errno);
     return nullptr;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "'" + path + "' is not a readable file";
+    error = "'" + path + "' is not a regular file";
     ::close(fd);
     return nullptr;
   }

@@ -23,7 +23,8 @@ std::string ProfileValue(const std::string& dsn, const char* key) {
   return buffer;
 }
 
-// KEY=VALUE pairs separated by semicolons; a value in braces may hold semicolons.
+// KEY=VALUE pairs separated by semicolons. A value in braces may hold
+// semicolons and braces; a '}' inside it is written twice, as ODBC defines.
 std::map<std::string, std::string> ParseConnectionString(const std::string& text) {
   std::map<std::string, std::string> pairs;
   std::size_t pos = 0;
@@ -36,10 +37,19 @@ std::map<std::string, std::string> ParseConnectionString(const std::string& text
     std::string value;
     pos = eq + 1;
     if (pos < text.size() && text[pos] == '{') {
-      std::size_t close = text.find('}', pos + 1);
-      if (close == std::string::npos) close = text.size();
-      value = text.substr(pos + 1, close - pos - 1);
-      pos = close + 1;
+      ++pos;
+      while (pos < text.size()) {
+        if (text[pos] == '}') {
+          if (pos + 1 < text.size() && text[pos + 1] == '}') {
+            value.push_back('}');
+            pos += 2;
+            continue;
+          }
+          ++pos;
+          break;
+        }
+        value.push_back(text[pos++]);
+      }
       std::size_t semi = text.find(';', pos);
       pos = semi == std::string::npos ? text.size() : semi + 1;
     } else {
@@ -52,6 +62,17 @@ std::map<std::string, std::string> ParseConnectionString(const std::string& text
     if (!key.empty() && !pairs.count(key)) pairs[key] = value;
   }
   return pairs;
+}
+
+// A value of the completed connection string, braced so that it reads back
+// unchanged whatever it holds.
+std::string Braced(const std::string& value) {
+  std::string braced = "{";
+  for (char c : value) {
+    braced.push_back(c);
+    if (c == '}') braced.push_back('}');
+  }
+  return braced + "}";
 }
 
 SQLRETURN Open(OdbcConnection* conn) {
@@ -141,6 +162,9 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC ConnectionHandle, SQLHWND, SQLCHAR* I
     conn->user = ProfileValue(conn->dsn, "UID");
   }
   if (pairs.count("DRIVER")) conn->driverName = pairs["DRIVER"];
+  // Loaded by its path rather than a registered name, the driver is told
+  // the kind of file (Access, Excel, dBase, Text) by the caller.
+  if (pairs.count("FILEKIND")) conn->driverName = pairs["FILEKIND"];
   if (pairs.count("DBQ")) conn->dbq = pairs["DBQ"];
   else if (pairs.count("DEFAULTDIR")) conn->dbq = pairs["DEFAULTDIR"];
   if (pairs.count("UID")) conn->user = pairs["UID"];
@@ -148,8 +172,9 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC ConnectionHandle, SQLHWND, SQLCHAR* I
   if (!SQL_SUCCEEDED(rc)) return rc;
   std::string out;
   if (!conn->dsn.empty()) out += "DSN=" + conn->dsn + ";";
-  if (!conn->driverName.empty() && conn->dsn.empty()) out += "DRIVER={" + conn->driverName + "};";
-  out += "DBQ=" + conn->dbq + ";UID=" + conn->user + ";";
+  if (conn->dsn.empty() && pairs.count("DRIVER")) out += "DRIVER=" + Braced(pairs["DRIVER"]) + ";";
+  if (pairs.count("FILEKIND")) out += "FileKind=" + Braced(pairs["FILEKIND"]) + ";";
+  out += "DBQ=" + Braced(conn->dbq) + ";UID=" + Braced(conn->user) + ";";
   SQLRETURN copy = CopyOut(out, OutConnectionString, BufferLength, StringLength2Ptr, &conn->diag, conn->MessagePrefix());
   return copy == SQL_SUCCESS ? rc : copy;
 }

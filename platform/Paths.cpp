@@ -41,6 +41,41 @@ std::string CurrentDirectory() {
   return buffer.data();
 }
 
+std::string AbsoluteNormalPath(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return {};
+  std::string full;
+  if (path.front() != '/') {
+    full = CurrentDirectory();
+    if (full.empty()) return {};
+    full.push_back('/');
+  }
+  full += path;
+  std::vector<std::string_view> parts;
+  const std::string_view text(full);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view part = text.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string normal;
+  for (const std::string_view part : parts) {
+    normal.push_back('/');
+    normal += part;
+  }
+  return normal.empty() ? std::string("/") : normal;
+}
+
+bool IsAbsoluteNormalPath(std::string_view path) {
+  return !path.empty() && path.front() == '/' && AbsoluteNormalPath(path) == path;
+}
+
 bool IsSafeRelativePath(std::string_view name) {
   if (name.empty() || name.front() == '/') return false;
   if (name.find('\0') != std::string_view::npos) return false;

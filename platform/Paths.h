@@ -25,6 +25,15 @@ std::string ProgramFolder();
 // PATH or a menu entry), else the current directory.
 std::string WorkingFolderHolding(std::string_view fileName);
 
+// The path made absolute (against the current directory) and lexically
+// normal: no "." or ".." parts, no doubled or trailing '/'. Symbolic links are
+// kept as the user named them. Empty when the path is empty, holds a NUL or
+// the current directory cannot be read.
+std::string AbsoluteNormalPath(std::string_view path);
+
+// True when the path is already what AbsoluteNormalPath makes of it.
+bool IsAbsoluteNormalPath(std::string_view path);
+
 // True when a name taken from outside input (a string database, the registry,
 // a device) is safe to use as a relative path below a folder: not empty, not
 // absolute, no ".." component and no NUL.

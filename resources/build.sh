@@ -41,4 +41,7 @@ register "Microsoft Access Driver (*.mdb)" || status=1
 register "Microsoft Excel Driver (*.xls)" || status=1
 register "Microsoft dBase Driver (*.dbf)" || status=1
 register "Microsoft Text Driver (*.txt; *.csv)" || status=1
+# A neutral name for other ODBC clients (isql, office suites): the kind of
+# file follows from DBQ.
+register "Tavrin Desktop Files" || status=1
 exit $status

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Registers the desktop-file ODBC driver system-wide under the four driver
-# names the program asks for, as Debian's own driver packages do.
+# names the program asks for and the neutral name "Tavrin Desktop Files", as
+# Debian's own driver packages do. The staged programs need no registration
+# (they load the driver from beside themselves); other ODBC clients do.
 # Usage: scripts/register-odbc-driver.sh /path/to/libtavrinodbc.so
 #        scripts/register-odbc-driver.sh --remove
 set -euo pipefail
 names=("Microsoft Access Driver (*.mdb)" "Microsoft Excel Driver (*.xls)"
-       "Microsoft dBase Driver (*.dbf)" "Microsoft Text Driver (*.txt; *.csv)")
+       "Microsoft dBase Driver (*.dbf)" "Microsoft Text Driver (*.txt; *.csv)" "Tavrin Desktop Files")
 if [ "${1:-}" = "--remove" ]; then
   for name in "${names[@]}"; do
     odbcinst -u -d -n "$name" >/dev/null 2>&1 || true

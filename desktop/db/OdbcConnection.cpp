@@ -1,12 +1,17 @@
 #include "desktop/db/OdbcConnection.h"
 
 #include <sqlext.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "desktop/db/AppContext.h"
+#include "desktop/db/ConnectText.h"
 #include "desktop/db/DataSourceRegistry.h"
+#include "desktop/db/DesktopDriver.h"
+#include "desktop/db/DriverConnectString.h"
 #include "desktop/db/ErrorReports.h"
+#include "platform/Paths.h"
 
 namespace tavrin {
 namespace {
@@ -52,6 +57,28 @@ std::string UnquotedName(const std::string& name, char quote) {
     if (wellFormed) return inner;
   }
   return name;
+}
+
+bool IsOneFileKind(uint8_t fileType) { return fileType == kSourceAccess || fileType == kSourceExcelOdbc; }
+
+// Why a desktop file's location, user or password cannot be connected to, or
+// empty when it can. The location is already absolute and normal.
+std::string RefusalOfFileSource(const std::string& dataSourceName, uint8_t fileType, const std::string& location,
+                                const std::string& user, const std::string& password) {
+  if (location.empty() || !CanBraceConnectValue(user) || !CanBraceConnectValue(password)) return kUnusableSourceText;
+  // The connection text is stored in the handheld file and taken apart
+  // again on a restore: what cannot be read back as the same location and
+  // user would restore into another table.
+  const std::string stored = MakeFileConnectText(dataSourceName, location, user);
+  if (GetConnectDatabasePath(stored) != location || GetConnectUser(stored) != user) return kUnstorableSourceText;
+  struct stat info {};
+  if (::stat(location.c_str(), &info) == 0) {
+    // A special file (a pipe, a device) would block or never end.
+    if (IsOneFileKind(fileType) && !S_ISREG(info.st_mode))
+      return "\"" + location + "\" is not a regular file; only regular files can be opened.";
+    if (!IsOneFileKind(fileType) && !S_ISDIR(info.st_mode)) return "\"" + location + "\" is not a folder.";
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -113,19 +140,29 @@ int COdbcConnection::Connect(const std::string& dataSourceName, uint8_t newFileT
     return 0;
   }
   if (newFileType != 0) {
-    // The location and the user become values of a semicolon-separated
-    // attribute text: a semicolon in them would end the value and start a
-    // key of the file name's choosing. Such a source cannot be registered.
-    if (location.find_first_of(std::string_view(";\0", 2)) != std::string::npos ||
-        user.find_first_of(std::string_view(";\0", 2)) != std::string::npos) {
-      if (errorText) *errorText = kSemicolonInSourceText;
+    const std::string absolute = AbsoluteNormalPath(location);
+    const std::string refusal = RefusalOfFileSource(dataSourceName, newFileType, absolute, user, password);
+    if (!refusal.empty()) {
+      if (errorText) *errorText = refusal;
       return 0;
     }
-    connectText = MakeFileConnectText(dataSourceName, location, user);
-    // When registration fails the connect below fails (or finds a data
-    // source of that name that already exists) and reports why.
-    RegisterUserDataSource(DriverNameForFileType(newFileType), connectText);
-    lastResult = SQLConnect(connection, Text(dataSourceName), SQL_NTS, Text(user), SQL_NTS, Text(password), SQL_NTS);
+    DesktopDriverChoice driver;
+    std::string missingDriver;
+    if (!FindDesktopDriver(newFileType, ProgramFolder(), driver, missingDriver)) {
+      if (errorText) *errorText = missingDriver;
+      return 0;
+    }
+    // A driver connection string, every value braced: nothing is written
+    // into any ODBC configuration, and instances never share a data source.
+    std::vector<std::pair<std::string, std::string>> pairs = {{"DRIVER", driver.driver}};
+    if (!driver.fileKind.empty()) pairs.emplace_back("FileKind", driver.fileKind);
+    pairs.emplace_back("DBQ", absolute);
+    pairs.emplace_back("UID", user);
+    pairs.emplace_back("PWD", password);
+    const std::string connectString = MakeDriverConnectString(pairs);
+    connectText = MakeFileConnectText(dataSourceName, absolute, user);
+    lastResult = SQLDriverConnect(connection, nullptr, Text(connectString), SQL_NTS, nullptr, 0, nullptr,
+                                  SQL_DRIVER_NOPROMPT);
   } else {
     connectText = location;
     lastResult = SQLConnect(connection, Text(location), SQL_NTS, Text(user), SQL_NTS, Text(password), SQL_NTS);
@@ -145,7 +182,6 @@ int COdbcConnection::Connect(const std::string& dataSourceName, uint8_t newFileT
 
 void COdbcConnection::Disconnect() {
   if (connection != SQL_NULL_HDBC) lastResult = SQLDisconnect(connection);
-  if (fileType != 0 && connected) RemoveUserDataSource(DriverNameForFileType(fileType), connectText);
   connected = 0;
   dialect_ = SourceDialect();
 }

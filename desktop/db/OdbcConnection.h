@@ -1,7 +1,8 @@
 #pragma once
-// The program's one ODBC connection: to a desktop file through a temporary
-// user data source registered for the file's driver, or to a data source the
-// user defined. Lists tables and columns, and names the defined data sources.
+// The program's one ODBC connection: to a desktop file through a driver
+// connection string for the file's driver (nothing is registered, so any
+// number of instances run side by side), or to a data source the user
+// defined. Lists tables and columns, and names the defined data sources.
 #include <sql.h>
 
 #include <cstdint>
@@ -14,13 +15,20 @@ namespace tavrin {
 
 struct CAppContext;
 
-// Name of the temporary data source the program connects desktop files
-// through.
+// The data source name that the stored connection text of a desktop file
+// names ("DSN=TAVRINDSN;DBQ=..."): the form handheld files have always held.
+// No data source of that name is registered.
 inline constexpr const char* kOwnDataSourceName = "TAVRINDSN";
-// Why a file, folder or user name with a semicolon cannot be opened.
-inline constexpr const char* kSemicolonInSourceText =
-    "The file or folder name, or the user name, contains a semicolon (;), which an ODBC data source cannot "
-    "hold.\nRename the file or folder and try again.";
+// Why a file, folder or user name cannot be kept in a handheld file's source
+// text: it would not read back as the same location and user.
+inline constexpr const char* kUnstorableSourceText =
+    "The file or folder name, or the user name, contains \"DBQ=\", \"UID=\" or \"PWD=\", which the source "
+    "text of a handheld file cannot keep apart.\nRename the file or folder (or use another user name) and try "
+    "again.";
+// Why an empty location or a text with a NUL cannot be connected to.
+inline constexpr const char* kUnusableSourceText =
+    "The file or folder name, the user name or the password is empty or holds a NUL character; it cannot be "
+    "opened.";
 
 // The driver that reads files of a source kind (1 to 5); empty otherwise.
 std::string DriverNameForFileType(uint8_t fileType);
@@ -38,7 +46,9 @@ class COdbcConnection {
   COdbcConnection& operator=(const COdbcConnection&) = delete;
 
   // Connects to location: a file path (Access, Excel), a folder (dBase,
-  // text, comma-separated) or a data source name (fileType 0). 1 on
+  // text, comma-separated) or a data source name (fileType 0). A file or
+  // folder is made absolute and normal first, and the connection text keeps
+  // it so; dataSourceName only names the source in that text. 1 on
   // success; 0 on failure with the connection report in errorText (when
   // given). After a failure the connection handle still holds the driver's
   // diagnostics, so ClassifyConnectError(SQL_HANDLE_DBC,
@@ -46,7 +56,7 @@ class COdbcConnection {
   // Connect again with it.
   int Connect(const std::string& dataSourceName, uint8_t fileType, const std::string& location,
               const std::string& user, const std::string& password, std::string* errorText);
-  // Disconnects and removes the temporary data source of a file source.
+  // Disconnects.
   void Disconnect();
 
   bool IsConnected() const { return connected != 0; }

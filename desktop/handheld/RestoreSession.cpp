@@ -6,6 +6,7 @@
 #include "desktop/db/OdbcConnection.h"
 #include "desktop/handheld/PdbTableFile.h"
 #include "desktop/handheld/RestoreIntoWorkbook.h"
+#include "desktop/handheld/StoredSource.h"
 
 namespace tavrin {
 namespace {
@@ -30,13 +31,6 @@ uint8_t FolderKindForTable(const std::string& table) {
   return kSourceDbase;
 }
 
-// A value that goes into the connection text of the program's own data
-// source: a semicolon would end it and start a key of the stored text's
-// choosing (a driver, say).
-bool FitsConnectText(const std::string& value) {
-  return value.find(';') == std::string::npos && value.find('\0') == std::string::npos;
-}
-
 // Opens location as kind, with one login prompt when the source asks for a
 // login.
 bool OpenWithLogin(IRestoreHost& host, const std::string& location, const std::string& user,
@@ -52,30 +46,39 @@ bool OpenWithLogin(IRestoreHost& host, const std::string& location, const std::s
 
 }  // namespace
 
-ReopenResult ReopenBackupSource(IRestoreHost& host, const SourceInformation& source, const LoginPrompt& login) {
-  const std::string& text = source.sourceText;
-  if (IsWorkbookPathConnect(text)) {
-    std::string error;
-    return host.OpenSource(text, "", "", kSourceExcelWorkbook, error) ? ReopenResult::Opened : ReopenResult::Failed;
+ReopenResult ReopenBackupSource(IRestoreHost& host, const SourceInformation& source, const LoginPrompt& login,
+                                std::string* errorText) {
+  StoredSource stored;
+  std::string refusal;
+  if (!ParseStoredSource(source, stored, refusal)) {
+    // As a failed open does: what was open before is closed, so a restore
+    // that follows cannot write into another source's table.
+    host.CloseSource(nullptr);
+    if (errorText) *errorText = refusal;
+    return ReopenResult::Refused;
   }
-  if (source.kind == kSourceKindDbase || UsesOwnDataSource(text)) {
-    const std::string path = GetConnectDatabasePath(text);
-    const std::string user = GetConnectUser(text);
-    if (!FitsConnectText(path) || !FitsConnectText(user)) return ReopenResult::Failed;
-    if (source.kind != kSourceKindDbase && !Exists(path)) return ReopenResult::NothingToOpen;
-    uint8_t kind = kSourceDbase;
-    if (source.kind != kSourceKindDbase) {
-      kind = GetFileTypeFromExtension(GetConnectExtension(text));
-      // A folder source: its connection text names the folder, whose last
-      // letters say nothing of the kind.
-      if (IsFolder(path)) kind = FolderKindForTable(source.tableName);
+  switch (stored.form) {
+    case StoredSource::Form::Workbook: {
+      std::string error;
+      return host.OpenSource(stored.location, "", "", kSourceExcelWorkbook, error) ? ReopenResult::Opened
+                                                                                   : ReopenResult::Failed;
     }
-    return OpenWithLogin(host, path, user, GetConnectPassword(text), kind, login)
-               ? ReopenResult::Opened
-               : ReopenResult::Failed;
+    case StoredSource::Form::DesktopFile: {
+      const std::string& path = stored.location;
+      if (source.kind != kSourceKindDbase && !Exists(path)) return ReopenResult::NothingToOpen;
+      uint8_t kind = kSourceDbase;
+      if (source.kind != kSourceKindDbase) {
+        kind = GetFileTypeFromExtension(GetConnectExtension(source.sourceText));
+        // A folder source: its connection text names the folder, whose last
+        // letters say nothing of the kind.
+        if (IsFolder(path)) kind = FolderKindForTable(source.tableName);
+      }
+      return OpenWithLogin(host, path, stored.user, "", kind, login) ? ReopenResult::Opened : ReopenResult::Failed;
+    }
+    case StoredSource::Form::NamedDataSource: break;
   }
-  return OpenWithLogin(host, text, "", "", kSourceNamedDataSource, login) ? ReopenResult::Opened
-                                                                          : ReopenResult::Failed;
+  return OpenWithLogin(host, stored.location, "", "", kSourceNamedDataSource, login) ? ReopenResult::Opened
+                                                                                     : ReopenResult::Failed;
 }
 
 std::string CurrentContentQuery(IRestoreHost& host, const SourceInformation& source) {

@@ -56,6 +56,7 @@ enum class ReopenResult {
   Opened,         // the source is open
   NothingToOpen,  // the desktop file is gone: nothing is said
   Failed,         // refused (also after the login prompt, or cancelled there)
+  Refused,        // the backup's source text is malformed or hostile: nothing was opened
 };
 
 // Reopens the source of a backup's source information: a workbook by its
@@ -63,10 +64,12 @@ enum class ReopenResult {
 // the path or folder in the connection text (a folder's kind follows the
 // table name: a .txt or .csv table is a text folder, any other a dBase
 // folder); a named data source by its name. On a refusal that asks for a
-// login, login is asked once and the open tried once more. A stored path or
-// user with a semicolon is refused: it would add keys of its own choosing
-// to the program's data source.
-ReopenResult ReopenBackupSource(IRestoreHost& host, const SourceInformation& source, const LoginPrompt& login);
+// login, login is asked once and the open tried once more. The source text
+// is checked first (ParseStoredSource): a text that is not exactly a form
+// this program writes gives Refused, with the reason in errorText when
+// given, and nothing is opened.
+ReopenResult ReopenBackupSource(IRestoreHost& host, const SourceInformation& source, const LoginPrompt& login,
+                                std::string* errorText = nullptr);
 
 // The query of the table's current content on the reopened source: the
 // sheet name for a workbook, else "Select * from " and the quoted table

@@ -1,9 +1,9 @@
-// Desktop files reached through the temporary data source: registration in
-// the user's ODBC configuration (through the driver's setup entry, or
-// written directly for a driver without one), the connection text, and
-// reading the files through our desktop-file driver.
+// Desktop files reached through a driver connection string: the connection
+// text, the user's ODBC configuration left as it was, hostile file and folder
+// names, and reading the files through our desktop-file driver.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,7 +15,6 @@
 #include "desktop/db/AppContext.h"
 #include "desktop/db/ColumnTypes.h"
 #include "desktop/db/ConnectText.h"
-#include "desktop/db/DataSourceRegistry.h"
 #include "desktop/db/OdbcConnection.h"
 #include "desktop/db/OdbcTableReader.h"
 #include "desktop/db/QueryComposition.h"
@@ -61,43 +60,34 @@ std::string MakeFolder(const std::string& name) {
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-TEST(DataSourceRegistryTest, InstallerAttributeText) {
-  EXPECT_EQ(ToInstallerAttributes("DSN=TAVRINDSN;DBQ=/d;UID=;PWD="), std::string("DSN=TAVRINDSN\0DBQ=/d\0UID=\0PWD=\0\0", 32));
-  EXPECT_EQ(ToInstallerAttributes(""), std::string("\0\0", 2));
-}
-
-// The SQLite driver has no setup entry, so the data source is written into
-// the user's configuration directly, and it works.
-TEST(DataSourceRegistryTest, DriverWithoutSetupEntryIsRegisteredDirectly) {
-  const std::string database = Here() + "/fallback.db";
-  fs::remove(database);
-  ASSERT_TRUE(RegisterUserDataSource("SQLite3", "DSN=TavrinFallback;Database=" + database + ";UID=ann;PWD=s3cret"));
-  const std::string ini = ReadFile(UserOdbcIni());
-  const std::string section = Section(ini, "TavrinFallback");
-  EXPECT_NE(section.find("Driver=SQLite3"), std::string::npos) << ini;
-  EXPECT_NE(section.find("Database=" + database), std::string::npos) << ini;
-  EXPECT_NE(section.find("UID=ann"), std::string::npos) << ini;
-  EXPECT_EQ(ini.find("s3cret"), std::string::npos) << "a password reached the file";
-
-  CAppContext context;
-  COdbcConnection connection(context);
-  std::string text;
-  ASSERT_EQ(connection.Connect("TAVRINDSN", 0, "TavrinFallback", "", "", &text), 1) << text;
-  EXPECT_EQ(test::Execute(connection.GetConnectionHandle(), "CREATE TABLE t (a INTEGER)"), "");
-  connection.Disconnect();
-
-  ASSERT_TRUE(RemoveUserDataSource("SQLite3", "DSN=TavrinFallback"));
-  EXPECT_EQ(Section(ReadFile(UserOdbcIni()), "TavrinFallback"), "");
-
-  // No driver, no data source.
-  EXPECT_FALSE(RegisterUserDataSource("", "DSN=TavrinNoDriver;DBQ=/x"));
-  EXPECT_EQ(Section(ReadFile(UserOdbcIni()), "TavrinNoDriver"), "");
-}
-
 class FileSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!OwnDriverRegistered()) GTEST_SKIP() << "the desktop-file driver is not built in this tree";
+    // A data source of the user's own, which no connection may touch.
+    test::AddUserDataSource("UsersOwn", {"Driver=SQLite3", "Database=/home/ann/own.db"});
+    usersOwn_ = Section(ReadFile(UserOdbcIni()), "UsersOwn");
+  }
+  void TearDown() override {
+    if (usersOwn_.empty()) return;
+    const std::string ini = ReadFile(UserOdbcIni());
+    EXPECT_EQ(Section(ini, "UsersOwn"), usersOwn_) << ini;
+    EXPECT_EQ(Section(ini, kOwnDataSourceName), "") << ini;
+  }
+
+  // Connects to a folder and returns the first column of its one table.
+  std::vector<std::string> ReadFolder(uint8_t fileType, const std::string& folder) {
+    std::vector<std::string> values;
+    if (connection_.Connect(kOwnDataSourceName, fileType, folder, "", "", &error_) != 1) return values;
+    const std::vector<std::string> tables = connection_.ListTables(true);
+    if (tables.size() != 1) return values;
+    if (reader_.Open(connection_.GetConnectionHandle(), "Select * from \"" + tables[0] + "\"") != 1) return values;
+    for (int32_t row = 0; row < reader_.GetRowCount(); ++row) {
+      if (reader_.SelectRow(row)) values.push_back(reader_.GetValueText(row, 0));
+    }
+    reader_.Close();
+    connection_.Disconnect();
+    return values;
   }
 
   // Connects to a file; skips the test while the driver cannot read this
@@ -110,24 +100,21 @@ class FileSourceTest : public ::testing::Test {
     ASSERT_EQ(connected, 1) << error_;
   }
 
-  std::string OwnSection() { return Section(ReadFile(UserOdbcIni()), kOwnDataSourceName); }
-
   CAppContext context_;
   COdbcConnection connection_{context_};
   COdbcTableReader reader_{context_};
   std::string error_;
+  std::string usersOwn_;
 };
 
-TEST_F(FileSourceTest, CsvFolderThroughTheTemporaryDataSource) {
+TEST_F(FileSourceTest, CsvFolderThroughADriverConnectionString) {
   const std::string folder = MakeFolder("csvdata");
   WriteText(folder + "/people.csv", "Id,Name\n1,Ann\n2,Bob\n");
   ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, folder, "", "", &error_), 1) << error_;
   EXPECT_EQ(connection_.GetConnectText(), "DSN=TAVRINDSN;DBQ=" + folder + ";UID=;PWD=");
   EXPECT_EQ(connection_.GetFileType(), kSourceCsv);
   EXPECT_EQ(GetConnectDatabasePath(connection_.GetConnectText()), folder);
-  const std::string section = OwnSection();
-  EXPECT_NE(section.find("Driver=Microsoft Text Driver (*.txt; *.csv)"), std::string::npos) << section;
-  EXPECT_NE(section.find("DBQ=" + folder), std::string::npos) << section;
+  EXPECT_EQ(Section(ReadFile(UserOdbcIni()), kOwnDataSourceName), "");
   EXPECT_EQ(NameQuotingOf(connection_).quote, '"');
 
   const std::vector<std::string> tables = connection_.ListTables(true);
@@ -140,7 +127,6 @@ TEST_F(FileSourceTest, CsvFolderThroughTheTemporaryDataSource) {
   reader_.Close();
 
   connection_.Disconnect();
-  EXPECT_EQ(OwnSection(), "") << "the temporary data source outlived the connection";
 }
 
 TEST_F(FileSourceTest, UserGoesIntoTheConnectTextThePasswordNowhere) {
@@ -153,20 +139,76 @@ TEST_F(FileSourceTest, UserGoesIntoTheConnectTextThePasswordNowhere) {
   EXPECT_EQ(ReadFile(UserOdbcIni()).find("s3cret"), std::string::npos);
 }
 
-TEST_F(FileSourceTest, SemicolonInTheLocationOrUserIsRefusedBeforeAnythingIsRegistered) {
-  const std::string folder = MakeFolder("a;Driver=nothing");
-  WriteText(folder + "/t.csv", "A\n1\n");
-  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, folder, "", "", &error_), 0);
-  EXPECT_NE(error_.find("semicolon"), std::string::npos) << error_;
-  EXPECT_EQ(OwnSection(), "") << "nothing may be registered for such a source";
-  const std::string plain = MakeFolder("plainfolder");
-  WriteText(plain + "/t.csv", "A\n1\n");
-  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, plain, "ann;x=1", "", &error_), 0);
-  EXPECT_EQ(OwnSection(), "");
-  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, plain, "ann", "", &error_), 1) << error_;
+// Names that once added keys or lines of their own choosing: each opens its
+// own folder's rows, and nothing reaches any configuration file.
+TEST_F(FileSourceTest, HostileFolderNamesOpenTheirOwnFolder) {
+  const std::vector<std::string> names = {
+      "x\n[Victim]\nDriver=/some/lib.so",
+      "a;Driver=/tmp/evil.so;DBQ=/etc",
+      "b};DRIVER={/tmp/evil.so",
+      "c}}{{ braces } and spaces ",
+      "Daten f\xc3\xbcr Tests",
+  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string folder = MakeFolder(names[i]);
+    WriteText(folder + "/t.csv", "A\nrow" + std::to_string(i) + "\n");
+    EXPECT_EQ(ReadFolder(kSourceCsv, folder), std::vector<std::string>{"row" + std::to_string(i)})
+        << names[i] << ": " << error_;
+    EXPECT_EQ(GetConnectDatabasePath(connection_.GetConnectText()), folder);
+  }
+  EXPECT_EQ(ReadFile(std::string(std::getenv("ODBCSYSINI")) + "/odbcinst.ini").find("Victim"), std::string::npos);
 }
 
-TEST_F(FileSourceTest, ConnectingAgainReplacesTheTemporaryDataSource) {
+TEST_F(FileSourceTest, WhatTheSourceTextCannotKeepApartIsRefused) {
+  const std::string plain = MakeFolder("plainfolder");
+  WriteText(plain + "/t.csv", "A\n1\n");
+  const std::string keyed = MakeFolder("UID=x");
+  WriteText(keyed + "/t.csv", "A\n1\n");
+  struct Case {
+    std::string location, user, password, expected;
+  };
+  const std::vector<Case> cases = {
+      {keyed, "", "", "\"UID=\""},
+      {plain, "ann;PWD=x", "", "\"UID=\""},
+      {plain, std::string("an\0n", 4), "", "NUL"},
+      {plain, "ann", std::string("pw\0", 3), "NUL"},
+      {std::string("/tmp/a\0b", 8), "", "", "NUL"},
+      {"", "", "", "empty"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, c.location, c.user, c.password, &error_), 0);
+    EXPECT_NE(error_.find(c.expected), std::string::npos) << error_;
+  }
+  // A semicolon or a line break reads back unchanged, so it is kept.
+  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, plain, "ann;x\ny", "p}w;d", &error_), 1) << error_;
+  EXPECT_EQ(GetConnectUser(connection_.GetConnectText()), "ann;x\ny");
+}
+
+TEST_F(FileSourceTest, RelativeLocationIsStoredAbsoluteAndNormal) {
+  const std::string folder = MakeFolder("relative");
+  WriteText(folder + "/t.csv", "A\n1\n");
+  ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, "./relative/../relative//.", "", "", &error_), 1)
+      << error_;
+  EXPECT_EQ(GetConnectDatabasePath(connection_.GetConnectText()), folder);
+  ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceDbase, GetFolderOfPath("relative/x.dbf"), "", "", &error_),
+            1)
+      << error_;
+  EXPECT_EQ(connection_.GetConnectText(), "DSN=TAVRINDSN;DBQ=" + folder + ";UID=;PWD=");
+}
+
+// A pipe (or a device) named like a desktop file is refused at once instead
+// of blocking the open.
+TEST_F(FileSourceTest, SpecialFilesAreRefusedAtOnce) {
+  const std::string folder = MakeFolder("special");
+  const std::string fifo = folder + "/fifo.mdb";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceAccess, fifo, "", "", &error_), 0);
+  EXPECT_NE(error_.find("not a regular file"), std::string::npos) << error_;
+  EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceDbase, fifo, "", "", &error_), 0);
+  EXPECT_NE(error_.find("not a folder"), std::string::npos) << error_;
+}
+
+TEST_F(FileSourceTest, ConnectingAgainOpensTheNewSource) {
   const std::string csv = MakeFolder("first");
   WriteText(csv + "/t.csv", "A\n1\n");
   const std::string people = Fixture("dbf/dbfread/people.dbf");
@@ -180,10 +222,7 @@ TEST_F(FileSourceTest, ConnectingAgainReplacesTheTemporaryDataSource) {
                                 &error_),
             1)
       << error_;
-  const std::string section = OwnSection();
-  EXPECT_NE(section.find("Driver=Microsoft dBase Driver (*.dbf)"), std::string::npos) << section;
-  EXPECT_NE(section.find("DBQ=" + dbase), std::string::npos) << section;
-  EXPECT_EQ(section.find("DBQ=" + csv + "\n"), std::string::npos) << section;
+  EXPECT_EQ(connection_.GetConnectText(), "DSN=TAVRINDSN;DBQ=" + dbase + ";UID=;PWD=");
 
   ASSERT_EQ(reader_.Open(connection_.GetConnectionHandle(), "Select * from people"), 1)
       << reader_.ReportStatementError();
@@ -201,7 +240,6 @@ TEST_F(FileSourceTest, ConnectingAgainReplacesTheTemporaryDataSource) {
   reader_.EndRecords();
   reader_.Close();
   connection_.Disconnect();
-  EXPECT_EQ(OwnSection(), "");
 }
 
 TEST_F(FileSourceTest, MissingLongDbaseTableGetsTheRenamingHint) {
@@ -240,19 +278,16 @@ TEST_F(FileSourceTest, ExcelFileListsItsSheetsAsSystemTables) {
   EXPECT_EQ(std::find(tablesOnly.begin(), tablesOnly.end(), "Sheet1$"), tablesOnly.end());
 }
 
-TEST_F(FileSourceTest, FailedConnectReportsAndKeepsTheRegistration) {
+TEST_F(FileSourceTest, FailedConnectReports) {
   const std::string missing = Here() + "/missing/none.mdb";
   std::string text;
   EXPECT_EQ(connection_.Connect(kOwnDataSourceName, kSourceAccess, missing, "", "", &text), 0);
   EXPECT_FALSE(connection_.IsConnected());
   EXPECT_EQ(text.rfind("Failed to connect to database.\n\nODBC Reports : \n\n SQLSTATE:", 0), 0u) << text;
-  EXPECT_NE(OwnSection().find("DBQ=" + missing), std::string::npos);
-  // Cleaned up by the next successful connect and its disconnect.
   const std::string folder = MakeFolder("afterfail");
   WriteText(folder + "/t.csv", "A\n1\n");
   ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceText, folder, "", "", &error_), 1) << error_;
   connection_.Disconnect();
-  EXPECT_EQ(OwnSection(), "");
 }
 
 // A dBase III table of character fields, each 10 bytes wide.

@@ -167,5 +167,39 @@ TEST(OdbcConnection, IsqlListsAndSelects) {
   WriteFile(ini, "");
 }
 
+// A connection string with braced values, a '}' inside one doubled: the
+// value reaches the driver unchanged and adds no key. FileKind names the kind
+// when the driver is loaded by its path, and under the neutral name the kind
+// follows from DBQ.
+TEST(OdbcConnection, BracedValuesFileKindAndTheNeutralName) {
+  auto folder = FreshFolder("a}b;DRIVER={x}");
+  WriteFile(folder / "a.dbf", MakeDbf({{"X", 'N', 3}}, {{"  1"}}));
+  WriteFile(folder / "a.csv", "x\n2\n");
+  std::string braced;
+  for (char ch : folder.string()) braced += ch == '}' ? std::string("}}") : std::string(1, ch);
+  auto tablesOf = [&](const std::string& text) {
+    Connection c;
+    SQLRETURN rc = SQLDriverConnect(c.dbc(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                    SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << text << ": " << c.LastDiag().message;
+    std::vector<std::string> names;
+    if (!SQL_SUCCEEDED(rc)) return names;
+    Statement s(c);
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLTables(s.h(), nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS)));
+    for (auto& row : s.FetchAll()) names.push_back(row[2].value_or(""));
+    SQLDisconnect(c.dbc());
+    return names;
+  };
+  const std::string dbq = "DBQ={" + braced + "}";
+  EXPECT_EQ(tablesOf("DRIVER={" + std::string(kDbaseDriver) + "};" + dbq), std::vector<std::string>{"a"});
+  EXPECT_EQ(tablesOf("DRIVER={Tavrin Desktop Files};" + dbq), (std::vector<std::string>{"a", "a.csv"}));
+  EXPECT_EQ(tablesOf("DRIVER={Tavrin Desktop Files};FileKind={Text};" + dbq), std::vector<std::string>{"a.csv"});
+  const auto mdb = FixturesFolder("mdb/jackcess") / "queryTestV1997.mdb";
+  if (std::filesystem::exists(mdb)) {
+    EXPECT_EQ(tablesOf("DRIVER={Tavrin Desktop Files};DBQ={" + mdb.string() + "}"),
+              (std::vector<std::string>{"Table1", "Table2", "Table3"}));
+  }
+}
+
 }  // namespace
 }  // namespace tavrin::test

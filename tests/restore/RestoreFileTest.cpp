@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "desktop/db/ConnectText.h"
 #include "desktop/handheld/PdbTableFile.h"
@@ -143,24 +144,54 @@ TEST(RestoreFileTest, ATextFolderIsReopenedFromItsFolderAndItsTableGetsTheBackup
   EXPECT_FALSE(host.SourceOpen());
 }
 
-TEST(RestoreFileTest, AStoredPathThatWouldAddKeysToTheDataSourceIsRefused) {
+// The source text comes from the device. One that is not exactly a form the
+// program writes is refused before anything is opened, and whatever was open
+// is closed, so a restore cannot go into another table.
+TEST(RestoreFileTest, AMalformedOrHostileSourceTextIsRefusedBeforeAnythingOpens) {
   const std::string folder = test::FreshFolder("keys");
+  std::ofstream(folder + "/people.csv") << "Id\n1\n";
   CAppContext context;
   CRestoreSourceHost host(context);
   int logins = 0;
-  for (const std::string& text :
-       {"DSN=TAVRINDSN;DBQ=" + folder + ";Driver=" + folder + "/evil.so;UID=;PWD=",
-        "DSN=TAVRINDSN;DBQ=" + folder + ";UID=x;Driver=" + folder + "/evil.so;PWD="}) {
-    SourceInformation source;
-    source.sourceText = text;
-    source.tableName = "people";
-    source.kind = kSourceKindDbase;
-    EXPECT_EQ(ReopenBackupSource(host, source, [&](std::string&, std::string&) { return ++logins, false; }),
-              ReopenResult::Failed)
-        << text;
-    EXPECT_FALSE(host.SourceOpen());
+  const auto login = [&](std::string&, std::string&) { return ++logins, false; };
+  const std::string evil = folder + "/evil.so";
+  struct Case {
+    std::string text;
+    uint16_t kind;
+  };
+  const std::vector<Case> refused = {
+      {"DSN=TAVRINDSN;DBQ=keys;UID=;PWD=", kSourceKindDbase},
+      {"DSN=TAVRINDSN;DBQ=" + folder + "/../keys;UID=;PWD=", kSourceKindPlain},
+      {"DSN=TAVRINDSN;DBQ=" + folder + ";UID=;PWD=secret", kSourceKindPlain},
+      {"DSN=TAVRINDSN;DBQ=" + folder + ";UID=;PWD=;DRIVER=" + evil, kSourceKindPlain},
+      {"DRIVER=" + evil + ";DSN=TAVRINDSN;DBQ=" + folder + ";UID=;PWD=", kSourceKindPlain},
+      {"people.xls", kSourceKindPlain},
+      {"/data/../etc/book.xls", kSourceKindPlain},
+      {"TavrinMariaDB;DRIVER=" + evil, kSourceKindPlain},
+      {"Own\n[Victim]\nDriver=" + evil, kSourceKindPlain},
+      {std::string("Own\0x", 5), kSourceKindPlain},
+      {"", kSourceKindPlain},
+  };
+  for (const Case& c : refused) {
+    // Something open before the refusal is closed by it.
+    SourceInformation good{"DSN=TAVRINDSN;DBQ=" + folder + ";UID=;PWD=", "people.csv", kSourceKindPlain};
+    ASSERT_EQ(ReopenBackupSource(host, good, {}), ReopenResult::Opened);
+    SourceInformation source{c.text, "people", c.kind};
+    std::string error;
+    EXPECT_EQ(ReopenBackupSource(host, source, login, &error), ReopenResult::Refused) << c.text;
+    EXPECT_NE(error.find("nothing was opened or written"), std::string::npos) << error;
+    EXPECT_FALSE(host.SourceOpen()) << c.text;
   }
   EXPECT_EQ(logins, 0);
+
+  // Inside a well-formed text, a semicolon is part of the user name: it
+  // reaches the driver as that name, never as a key.
+  SourceInformation braced{"DSN=TAVRINDSN;DBQ=" + folder + ";UID=x;Driver=" + evil + ";PWD=", "people.csv",
+                           kSourceKindPlain};
+  ASSERT_EQ(ReopenBackupSource(host, braced, login), ReopenResult::Opened);
+  ASSERT_TRUE(host.FetchContents(CurrentContentQuery(host, braced), nullptr));
+  EXPECT_EQ(host.GetActiveReader()->GetRowCount(), 1);
+  host.CloseSource(nullptr);
   const char* ini = std::getenv("ODBCINI");
   ASSERT_NE(ini, nullptr);
   EXPECT_EQ(ReadAll(ini).find("evil.so"), std::string::npos);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cctype>
 #include <iostream>
 
@@ -115,6 +117,12 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
     if (fileType == kSourceUnknownExtension) {
       io.Error(res(1004));
       return kExitFailure;
+    }
+    // A pipe or a device named like a desktop file would block the read.
+    struct stat info {};
+    if (::stat(source.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      io.err += source + " is not a regular file; only regular files can be exported.\n";
+      return 1;
     }
     location = fileType >= kSourceDbase ? GetFolderOfPath(source) : source;
     if (location.empty()) location = ".";

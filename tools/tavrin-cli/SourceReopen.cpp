@@ -26,8 +26,12 @@ bool ReopenForCommand(CRestoreSourceHost& host, const SourceInformation& source,
     typedPassword = password;
     return true;
   };
-  switch (ReopenBackupSource(host, source, login)) {
+  std::string refusal;
+  switch (ReopenBackupSource(host, source, login, &refusal)) {
     case ReopenResult::Opened: return true;
+    case ReopenResult::Refused:
+      io.Error(refusal);
+      return false;
     case ReopenResult::NothingToOpen:
       io.Error("the desktop file of the backup copy is gone: " + GetConnectDatabasePath(source.sourceText));
       return false;

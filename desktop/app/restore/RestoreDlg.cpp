@@ -159,8 +159,12 @@ void CRestoreDlg::ShowBackup() {
   if (block.raw.empty()) return;
   source_ = block.information;
   if (!setup_.host) return;
-  switch (ReopenBackupSource(*setup_.host, source_, login_)) {
+  std::string refusal;
+  switch (ReopenBackupSource(*setup_.host, source_, login_, &refusal)) {
     case ReopenResult::Opened: break;
+    case ReopenResult::Refused:
+      CurrentPrompt().ShowMessage(refusal, kRestoreCaption, PromptIcon::Error, PromptButtons::Ok);
+      return;
     case ReopenResult::NothingToOpen: return;
     case ReopenResult::Failed:
       ShowPlain("Database Connection " + source_.tableName + " Failed");
