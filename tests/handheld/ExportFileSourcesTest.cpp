@@ -14,7 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/db/ConnectText.h"
+#include "desktop/db/OdbcConnection.h"
+#include "desktop/db/OdbcTableReader.h"
+#include "desktop/handheld/GenerateDatabase.h"
 #include "desktop/handheld/PdbTableFile.h"
+#include "desktop/handheld/SourceBlock.h"
 #include "tests/handheld/CliSupport.h"
 #include "tests/handheld/TestSupport.h"
 
@@ -114,6 +119,37 @@ TEST_F(ExportFileSourcesTest, ARelativeSourceIsStoredByItsFullPath) {
   fs::current_path(before);
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   EXPECT_EQ(StoredSourceText(out), "DSN=TAVRINDSN;DBQ=" + data + ";UID=;PWD=");
+}
+
+// A backup whose source text names its folder by a relative path (as older
+// command lines stored it) or carries keys of its own is refused by restore
+// with a message, and the table stays as it was.
+TEST_F(ExportFileSourcesTest, RestoreRefusesAHostileOrRelativeSourceText) {
+  const std::string data = CsvFolder("data", "r", 3);
+  CAppContext context;
+  COdbcConnection connection(context);
+  std::string error;
+  ASSERT_EQ(connection.Connect(kOwnDataSourceName, kSourceCsv, data, "", "", &error), 1) << error;
+  COdbcTableReader rows(context);
+  context.edition = 3;
+  context.currentSql = "Select * from \"t.csv\"";
+  context.currentTableName = "t.csv";
+  const std::string before = ReadAll(data + "/t.csv");
+  for (const std::string& text : {std::string("DSN=TAVRINDSN;DBQ=data;UID=;PWD="),
+                                  "DSN=TAVRINDSN;DBQ=" + data + ";UID=;PWD=;DRIVER=/tmp/evil.so"}) {
+    const std::string backup = folder_ + "/hostile.pdb";
+    ASSERT_EQ(rows.Open(connection.GetConnectionHandle(), context.currentSql), 1);
+    GenerationSource source;
+    source.sourceText = text;
+    GenerationReport report;
+    ASSERT_TRUE(GenerateDatabase(rows, backup, "t", context, source, {}, report)) << report.errorText;
+    ASSERT_EQ(report.sourceKind, kSourceKindPlain);
+    rows.Close();
+    const test::CommandResult restored = RunCli({"restore", backup});
+    EXPECT_EQ(restored.exitCode, 1) << text;
+    EXPECT_NE(restored.err.find("nothing was opened or written"), std::string::npos) << restored.err;
+  }
+  EXPECT_EQ(ReadAll(data + "/t.csv"), before);
 }
 
 // Pipes named like desktop or handheld files are refused at once: none of

@@ -121,8 +121,8 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
     // A pipe or a device named like a desktop file would block the read.
     struct stat info {};
     if (::stat(source.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      io.err += source + " is not a regular file; only regular files can be exported.\n";
-      return 1;
+      io.Error(source + " is not a regular file; only regular files can be exported.");
+      return kExitFailure;
     }
     location = fileType >= kSourceDbase ? GetFolderOfPath(source) : source;
     if (location.empty()) location = ".";
