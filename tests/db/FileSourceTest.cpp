@@ -38,6 +38,11 @@ std::string Section(const std::string& ini, const std::string& name) {
   return ini.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 bool OwnDriverRegistered() {
   const char* folder = std::getenv("ODBCSYSINI");
   return folder && ReadFile(std::string(folder) + "/odbcinst.ini").find("[Microsoft Text Driver (*.txt; *.csv)]") !=
@@ -66,12 +71,14 @@ class FileSourceTest : public ::testing::Test {
     if (!OwnDriverRegistered()) GTEST_SKIP() << "the desktop-file driver is not built in this tree";
     // A data source of the user's own, which no connection may touch.
     test::AddUserDataSource("UsersOwn", {"Driver=SQLite3", "Database=/home/ann/own.db"});
-    usersOwn_ = Section(ReadFile(UserOdbcIni()), "UsersOwn");
+    usersOwn_ = Trimmed(Section(ReadFile(UserOdbcIni()), "UsersOwn"));
   }
   void TearDown() override {
     if (usersOwn_.empty()) return;
     const std::string ini = ReadFile(UserOdbcIni());
-    EXPECT_EQ(Section(ini, "UsersOwn"), usersOwn_) << ini;
+    // The test helper that writes sections may change the blank lines
+    // between them; the lines of the section must stay.
+    EXPECT_EQ(Trimmed(Section(ini, "UsersOwn")), usersOwn_) << ini;
     EXPECT_EQ(Section(ini, kOwnDataSourceName), "") << ini;
   }
 
