@@ -21,11 +21,14 @@ if(TAVRIN_SANITIZE)
   string(REPLACE ";" ":" TAVRIN_SANITIZER_PRELOAD "${TAVRIN_SANITIZER_PRELOAD}")
 endif()
 
-# tavrin_add_gtest(NAME name SOURCES ... LIBS ... [TIMEOUT s] [SERVERS])
+# tavrin_add_gtest(NAME name SOURCES ... LIBS ... [TIMEOUT s] [SERVERS] [REAL_INPUT])
 # SERVERS: the test needs the MariaDB and PostgreSQL servers that the harness
 # fixture starts once per run.
+# REAL_INPUT: the test runs on a private X display with a window manager and
+# drives the program with real input events (label real-input; skipped when
+# the display tools are not installed).
 function(tavrin_add_gtest)
-  cmake_parse_arguments(T "SERVERS" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SERVERS;REAL_INPUT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -39,7 +42,16 @@ function(tavrin_add_gtest)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVRIN_TEST_BIN_DIR})
   set(envdir ${TAVRIN_TEST_ENV_DIR}/${T_NAME})
   file(MAKE_DIRECTORY ${envdir})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${envdir})
+  set(platform offscreen)
+  if(T_REAL_INPUT)
+    set(platform xcb)
+    add_test(NAME ${T_NAME}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/display/run-on-display.sh ${envdir}/display $<TARGET_FILE:${T_NAME}>
+      WORKING_DIRECTORY ${envdir})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS real-input SKIP_RETURN_CODE 77)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${envdir})
+  endif()
   set(env
     "ODBCSYSINI=${TAVRIN_TEST_ENV_DIR}"
     "ODBCINI=${envdir}/odbc.ini"
@@ -47,7 +59,7 @@ function(tavrin_add_gtest)
     "XDG_CONFIG_HOME=${envdir}/home/.config"
     "XDG_DATA_HOME=${envdir}/home/.local/share"
     "TAVRIN_DEVICE_STORE=${envdir}/devices"
-    "QT_QPA_PLATFORM=offscreen"
+    "QT_QPA_PLATFORM=${platform}"
     "TAVRIN_STAGE_DIR=${TAVRIN_STAGE_DIR}"
     "TAVRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "TAVRIN_TEST_ENV_DIR=${TAVRIN_TEST_ENV_DIR}"

@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 
 namespace tavrin {
 
@@ -29,6 +30,13 @@ QRect CDialogUnits::Rect(int x, int y, int w, int h) const {
   const int left = X(x);
   const int top = Y(y);
   return QRect(left, top, X(x + w) - left, Y(y + h) - top);
+}
+
+void FitToText(QWidget& caption) {
+  auto* label = qobject_cast<QLabel*>(&caption);
+  if (label == nullptr) return;
+  const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 2;
+  if (needed > label->width()) label->resize(needed, label->height());
 }
 
 QFont TemplateFont(int pointSize, const char* family) {

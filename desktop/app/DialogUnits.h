@@ -25,6 +25,11 @@ class CDialogUnits {
   int baseY_ = 1;
 };
 
+// Widens a caption placed from a template to its whole text in the font
+// it really has (a look-alike of the template's font may be wider); it
+// keeps its left edge and never narrows.
+void FitToText(QWidget& caption);
+
 // The font of the program's dialog templates: Tahoma 8 points (a
 // look-alike where Tahoma is not installed).
 QFont TemplateFont(int pointSize = 8, const char* family = "Tahoma");

@@ -31,6 +31,27 @@ class CEditableListCtrl::CellDelegate : public QStyledItemDelegate {
  public:
   explicit CellDelegate(CEditableListCtrl* list) : QStyledItemDelegate(list), list_(list) {}
 
+  // Rows are as tall as a cell editor in the list's font, so an editor
+  // placed over a cell neither spills onto the next row nor cuts its text.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), EditorHeight(list_->font())));
+    return size;
+  }
+
+  int EditorHeight(const QFont& font) const {
+    if (editorHeight_ == 0 || font != editorFont_) {
+      QComboBox combo;
+      combo.setFont(font);
+      combo.addItem(QStringLiteral("Ag"));
+      QLineEdit edit;
+      edit.setFont(font);
+      editorFont_ = font;
+      editorHeight_ = std::max(combo.sizeHint().height(), edit.sizeHint().height());
+    }
+    return editorHeight_;
+  }
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QModelIndex current = list_->currentIndex();
     if (!current.isValid() || current.row() != index.row() || index.column() != list_->CurrentColumn() ||
@@ -64,6 +85,8 @@ class CEditableListCtrl::CellDelegate : public QStyledItemDelegate {
 
  private:
   CEditableListCtrl* list_;
+  mutable QFont editorFont_;
+  mutable int editorHeight_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -82,10 +105,19 @@ CListCellCombo::CListCellCombo(CEditableListCtrl* list, int row_, int column_, c
 
 void CListCellCombo::focusOutEvent(QFocusEvent* event) {
   QComboBox::focusOutEvent(event);
-  // Opening the drop-down takes the focus for a while; that is no close.
-  if (event->reason() == Qt::PopupFocusReason || closing_) return;
+  // Opening the drop-down gives the focus to its list for as long as it is
+  // open (first as a popup focus change, then to the list view itself);
+  // that is no close. The focus comes back here when the list closes.
+  if (event->reason() == Qt::PopupFocusReason || closing_ || PopupHasFocus()) return;
   closing_ = true;
   emit closed();
+}
+
+bool CListCellCombo::PopupHasFocus() const {
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || view() == nullptr) return false;
+  const QWidget* popup = view()->window();
+  return view()->isVisible() || focus == popup || popup->isAncestorOf(focus);
 }
 
 void CListCellCombo::keyPressEvent(QKeyEvent* event) {
@@ -301,7 +333,9 @@ bool CEditableListCtrl::BeginEdit(int row, int column) {
     editor = edit;
   }
   editor->setFont(font());
-  editor->setGeometry(r.x(), r.y(), std::max(r.width(), 20), std::max(r.height(), editor->sizeHint().height()));
+  // The editor covers its cell and no more: the rows are made tall enough
+  // for an editor (see the delegate's size hint).
+  editor->setGeometry(r.x(), r.y(), std::max(r.width(), 20), r.height());
   activeEditor_ = editor;
   editor->show();
   editor->setFocus();

@@ -49,6 +49,9 @@ class CListCellCombo : public QComboBox {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The combo's own drop-down list holds the focus.
+  bool PopupHasFocus() const;
+
   CEditableListCtrl* list_;
   bool closing_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "desktop/app/DialogUnits.h"
 #include "desktop/app/TavrinApp.h"
+#include "platform/qt/FixedSizeDialog.h"
 
 namespace tavrin {
 
@@ -13,7 +14,7 @@ CExcelAccessDlg::CExcelAccessDlg(QWidget* parent) : QDialog(parent) {
   const QFont font = TemplateFont();
   setFont(font);
   const CDialogUnits units(font);
-  setFixedSize(units.Size(180, 63));
+  MakeFixedSizeDialog(*this, units.Size(180, 63));
   setWindowTitle(ResourceText(701));
   UseDialogBackground(*this);
 

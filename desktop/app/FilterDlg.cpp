@@ -8,6 +8,7 @@
 #include "desktop/app/HelpTipDlg.h"
 #include "desktop/app/TavrinApp.h"
 #include "platform/Prompt.h"
+#include "platform/qt/FixedSizeDialog.h"
 
 namespace tavrin {
 
@@ -34,7 +35,7 @@ CFilterDlg::CFilterDlg(Mode mode, const std::vector<std::string>& fieldNames, st
   const QFont font = TemplateFont();
   setFont(font);
   const CDialogUnits units(font);
-  setFixedSize(units.Size(300, 170));
+  MakeFixedSizeDialog(*this, units.Size(300, 170));
   UseDialogBackground(*this);
 
   list_ = new CEditableListCtrl(this);
@@ -47,7 +48,9 @@ CFilterDlg::CFilterDlg(Mode mode, const std::vector<std::string>& fieldNames, st
   add_->setGeometry(units.Rect(7, 149, 50, 14));
   ok_ = new QPushButton(ResourceText(10), this);
   ok_->setGeometry(units.Rect(187, 149, 50, 14));
+  // Enter anywhere outside an open cell editor accepts the dialog.
   ok_->setAutoDefault(false);
+  ok_->setDefault(true);
   auto* cancel = new QPushButton(ResourceText(11), this);
   cancel->setGeometry(units.Rect(243, 149, 50, 14));
   cancel->setAutoDefault(false);

@@ -31,7 +31,8 @@ std::string HelpTipText(int kind) {
 CHelpTipDlg::CHelpTipDlg(int tipKind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), tipKind_(tipKind) {
   font_ = TheApp().uiFont;
-  setAttribute(Qt::WA_TranslucentBackground);
+  // The tip is opaque and shaped by its mask: a translucent window shows
+  // black wherever it paints nothing when no compositor runs.
   dragTimer_.setInterval(50);
   connect(&dragTimer_, &QTimer::timeout, this, &CHelpTipDlg::DragStep);
 
@@ -55,9 +56,15 @@ CHelpTipDlg::CHelpTipDlg(int tipKind, QWidget* parent)
   r.setHeight(measured.height() + 30);
   textRect_ = r;
 
+  // The window is the drawn box and nothing more, so no part of it is left
+  // unpainted at the edges or corners.
   QPainterPath rounded;
-  rounded.addRoundedRect(QRectF(r), 10, 10);
+  rounded.addRoundedRect(QRectF(BoxRect()).adjusted(0, 0, 1, 1), kCornerRadius, kCornerRadius);
   setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+  // The close link lies wholly inside the rounded corner, where it can be
+  // seen and clicked (the template's place is partly cut off by the corner).
+  const QRect box = BoxRect();
+  closeLink_->move(box.right() - kCornerRadius / 2 - closeLink_->width(), box.top() + kCornerRadius / 2);
 
   // Centred on the mouse, kept on the screen.
   QPoint topLeft = QCursor::pos() - QPoint(r.width() / 2, r.height() / 2);
@@ -69,30 +76,34 @@ CHelpTipDlg::CHelpTipDlg(int tipKind, QWidget* parent)
   setGeometry(QRect(topLeft, r.size()));
 }
 
+QRect CHelpTipDlg::BoxRect() const { return textRect_.adjusted(0, 0, -3, -3); }
+
 void CHelpTipDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.fillRect(rect(), TipColour());
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setFont(font_);
-  painter.setPen(QColor(0, 0, 0));
-  painter.setBrush(QColor(255, 255, 224));
-  const QRect box = textRect_.adjusted(0, 0, -3, -3);
-  painter.drawRoundedRect(box, 10, 10);
+  painter.setPen(OutlineColour());
+  painter.setBrush(TipColour());
+  painter.drawRoundedRect(QRectF(BoxRect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
   painter.setPen(QColor(55, 55, 55));
   painter.drawText(textRect_.adjusted(15, 15, -15, 0), Qt::TextWordWrap, text_);
 }
 
 void CHelpTipDlg::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
+  // The window that takes the press gets the moves and the release until
+  // the button goes up; no explicit grab, which would also take the
+  // release from the close link.
+  event->accept();
   dragging_ = 1;
   dragStartCursor_ = event->globalPosition().toPoint();
   dragStartWindow_ = geometry();
-  grabMouse();
   dragTimer_.start();
 }
 
 void CHelpTipDlg::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QDialog::mouseReleaseEvent(event);
-  releaseMouse();
   dragTimer_.stop();
   dragging_ = 0;
 }

@@ -2,6 +2,7 @@
 // A rounded, draggable popup that shows one of the program's help texts,
 // placed on the mouse position. It ends when its "x" link is clicked.
 #include <QDialog>
+#include <QColor>
 #include <QFont>
 #include <QPoint>
 #include <QRect>
@@ -27,6 +28,13 @@ class CHelpTipDlg : public QDialog {
   CHoverLink* CloseLink() const { return closeLink_; }
   // Where the text is drawn (client coordinates).
   QRect TextRect() const { return textRect_; }
+  // The rounded box that is the tip's visible shape.
+  QRect BoxRect() const;
+  bool Dragging() const { return dragging_ != 0; }
+
+  static QColor TipColour() { return QColor(255, 255, 224); }
+  static QColor OutlineColour() { return QColor(128, 128, 128); }
+  static constexpr int kCornerRadius = 10;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

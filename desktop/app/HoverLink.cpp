@@ -35,6 +35,16 @@ void CHoverLink::mouseMoveEvent(QMouseEvent* event) {
   QWidget::mouseMoveEvent(event);
 }
 
+void CHoverLink::mousePressEvent(QMouseEvent* event) {
+  // The press is the link's own: the window under it must not start
+  // anything (a drag of the help tip) that would take the release away.
+  if (event->button() == Qt::LeftButton) {
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
 void CHoverLink::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
   QWidget::mouseReleaseEvent(event);

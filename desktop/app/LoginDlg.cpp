@@ -6,6 +6,7 @@
 
 #include "desktop/app/DialogUnits.h"
 #include "desktop/app/TavrinApp.h"
+#include "platform/qt/FixedSizeDialog.h"
 
 namespace tavrin {
 
@@ -14,7 +15,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent) {
   const QFont font = TemplateFont();
   setFont(font);
   const CDialogUnits units(font);
-  setFixedSize(units.Size(163, 65));
+  MakeFixedSizeDialog(*this, units.Size(163, 65));
   setWindowTitle(ResourceText(601));
   UseDialogBackground(*this);
 
@@ -29,6 +30,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent) {
   userLabel->setGeometry(units.Rect(12, 11, 41, 8));
   auto* passwordLabel = new QLabel(ResourceText(603), this);
   passwordLabel->setGeometry(units.Rect(12, 29, 41, 8));
+  for (QLabel* label : {userLabel, passwordLabel}) FitToText(*label);
   ok_ = new QPushButton(ResourceText(10), this);
   ok_->setGeometry(units.Rect(12, 48, 50, 14));
   ok_->setDefault(true);

@@ -78,6 +78,8 @@ CPreviewGridCtrl::CPreviewGridCtrl(QWidget* parent) : QTableView(parent) {
   setSortingEnabled(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Tab leaves the grid for the next control instead of walking its cells.
+  setTabKeyNavigation(false);
   // Fixed sizes: nothing is measured from the cell contents.
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 2 + 6);

@@ -102,6 +102,7 @@ class CCheckList : public QTreeWidget {
   void rowClicked(int row);
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
@@ -190,6 +191,7 @@ class CTavrinDlg : public QMainWindow {
 
   void CreateControls();
   void CreateDeviceControls();
+  void SetFocusOrder();
   void BuildMenu();
   QMenu* BuildFileMenu();
   void SetUpEdition();
@@ -221,6 +223,8 @@ class CTavrinDlg : public QMainWindow {
   // The main window's part of the Restore dialog's opening.
   void ClearForRestore();
   void LayoutDirectionRow(int X0, int X1, int L60, int L59);
+  void LayoutDeviceExtras(int rowRight);
+  void FitCaptionColumn();
   void OnRefreshDevices();
   void OnDeviceChosenForDirection();
   void FillSourceListWithDataSources();
@@ -251,6 +255,7 @@ class CTavrinDlg : public QMainWindow {
   int buttonHeight_ = 0;
   int deviceCaptionWidth_ = 0;
   int deviceComboWidth_ = 0;
+  int userTemplateWidth_ = 0;
   QRect clientRect_;
 
   std::vector<uint32_t> filterEntries_;

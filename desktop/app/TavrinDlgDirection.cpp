@@ -62,7 +62,10 @@ void CTavrinDlg::LayoutDirectionRow(int X0, int X1, int L60, int L59) {
   const int half = (L59 + 20) / 2;
   toHandheld->setGeometry(left, top, half - 5, height);
   toDesktop->setGeometry(left + half + 5, top, L59 + 20 - half - 5, height);
-  for (QWidget* widget : {static_cast<QWidget*>(caption), toHandheld, toDesktop}) widget->show();
+  // The handheld-to-desktop direction needs a device: the file-only
+  // edition has none, so it offers no direction at all.
+  const bool offered = TheApp().context.edition != kEditionFileOnly;
+  for (QWidget* widget : {static_cast<QWidget*>(caption), toHandheld, toDesktop}) widget->setVisible(offered);
   // The frame of the top group reaches down far enough to hold the row
   // (its template height does not with every font).
   QWidget* frame = Control(kIdFrame);
@@ -118,31 +121,39 @@ void CTavrinDlg::OnToHandheld() {
 void CTavrinDlg::OnToDesktop() {
   CTavrinApp& app = TheApp();
   const std::vector<QWidget*> locked = {browse_, saveAs_, send_, Control(kIdToHandheld), Control(kIdToDesktop)};
-  for (QWidget* widget : locked) widget->setEnabled(false);
+  std::vector<bool> wasEnabled;
+  for (QWidget* widget : locked) {
+    wasEnabled.push_back(widget->isEnabled());
+    widget->setEnabled(false);
+  }
   auto wait = std::make_unique<CWaitBox>(this, false);
   wait->Begin();
   const std::optional<std::vector<std::string>> databases = HandheldToDesktopDatabases(app.GetDeviceConnection());
+  wait.reset();
+  for (size_t i = 0; i < locked.size(); ++i) locked[i]->setEnabled(wasEnabled[i]);
   if (databases) {
     FillSourceListWithDatabases(sourceCombo_, *databases, true);
     app.context.syncDirection = kHandheldToDesktop;
     ControlAs<QRadioButton>(kIdToDesktop)->setChecked(true);
     direction_ = kHandheldToDesktop;
     ApplyDirection(ControlsOfDirection(), kHandheldToDesktop);
-  } else {
-    ControlAs<QRadioButton>(kIdToHandheld)->setChecked(true);
-    // Asked again from the handheld-to-desktop direction, the window goes
-    // back to the desktop direction whole, not only its radio.
-    if (direction_ == kHandheldToDesktop) {
-      direction_ = kDesktopToHandheld;
-      FillSourceListWithDataSources();
-      ApplyDirection(ControlsOfDirection(), kDesktopToHandheld);
-    }
-    browse_->setFocus();
-    app.context.syncDirection = kDesktopToHandheld;
+    ResetSource();
+    return;
   }
-  wait.reset();
-  ResetSource();
-  for (QWidget* widget : locked) widget->setEnabled(true);
+  if (direction_ == kHandheldToDesktop) {
+    // Asked again from the handheld-to-desktop direction with the device
+    // gone, the window goes back to the desktop direction whole, not only
+    // its radio; nothing of the user's is open in that direction.
+    direction_ = kDesktopToHandheld;
+    FillSourceListWithDataSources();
+    ResetSource();
+    ApplyDirection(ControlsOfDirection(), kDesktopToHandheld);
+  }
+  // Otherwise the switch did not happen: the window stays exactly as it
+  // was (source, tables, fields, query, preview), only the radio goes back.
+  ControlAs<QRadioButton>(kIdToHandheld)->setChecked(true);
+  app.context.syncDirection = kDesktopToHandheld;
+  browse_->setFocus();
 }
 
 void CTavrinDlg::OnRestore() {

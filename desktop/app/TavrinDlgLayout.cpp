@@ -30,6 +30,7 @@
 #include "platform/Paths.h"
 #include "platform/ProgramStart.h"
 #include "platform/Prompt.h"
+#include "platform/qt/FixedSizeDialog.h"
 
 namespace tavrin {
 
@@ -114,6 +115,17 @@ void CCheckList::ClickRow(int row, bool /*onCheckBox*/) {
     Toggle(row);
   }
   emit rowClicked(row >= 0 && row < topLevelItemCount() ? row : -1);
+}
+
+void CCheckList::keyPressEvent(QKeyEvent* event) {
+  // Space ticks the focused row as a click does, through the same path, so
+  // the window's updates (fields, query, preview) follow either way.
+  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    if (QTreeWidgetItem* item = currentItem()) ClickRow(indexOfTopLevelItem(item));
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
 }
 
 void CCheckList::mouseReleaseEvent(QMouseEvent* event) {
@@ -223,6 +235,8 @@ void CTavrinDlg::CreateControls() {
   fieldList_ = new CCheckList(client_);
   place(fieldList_, kIdFieldList, 3, 108, 159, 61);
   queryEdit_ = new QPlainTextEdit(client_);
+  // Tab moves on to the next control; a query has no use for tab characters.
+  queryEdit_->setTabChangesFocus(true);
   place(queryEdit_, kIdQueryEdit, 3, 172, 159, 61);
   place(new QPushButton(client_), kIdFilter, 3, 237, 50, 14);
   place(new QPushButton(client_), kIdOrder, 57, 237, 50, 14);
@@ -243,7 +257,10 @@ void CTavrinDlg::CreateControls() {
   buttonHeight_ = browse_->height() + 2;
   deviceCaptionWidth_ = Control(kIdDeviceCaption)->width();
   deviceComboWidth_ = deviceCombo_->width();
+  userTemplateWidth_ = userCombo_->width();
   client_->resize(u.Size(406, 254));
+
+  SetFocusOrder();
 
   connect(browse_, &QPushButton::clicked, this, &CTavrinDlg::OnBrowse);
   connect(sourceCombo_, &QComboBox::activated, this, &CTavrinDlg::OnSourceChosen);
@@ -260,6 +277,17 @@ void CTavrinDlg::CreateControls() {
   connect(helpLink1_, &CHoverLink::clicked, this, [this] { ShowHelpTip(1); });
   connect(helpLink2_, &CHoverLink::clicked, this, [this] { ShowHelpTip(RightHelpKind()); });
   connect(grid_, &CPreviewGridCtrl::headerClicked, this, &CTavrinDlg::OnGridHeaderClicked);
+}
+
+// The keyboard's way through the window: the top group row by row, then
+// the left column from the tables down to Preview, then the preview grid.
+void CTavrinDlg::SetFocusOrder() {
+  const std::vector<QWidget*> order = {sourceCombo_,        browse_,    deviceCombo_,        Control(kIdRefresh),
+                                       nameEdit_,           userCombo_, Control(kIdDeviceFolder), send_,
+                                       saveAs_,             Control(kIdToHandheld), Control(kIdToDesktop),
+                                       tableList_,          fieldList_, queryEdit_,          Control(kIdFilter),
+                                       Control(kIdOrder),   Control(kIdPreview),  grid_};
+  for (size_t i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 void CTavrinDlg::BuildMenu() {
@@ -322,6 +350,7 @@ void CTavrinDlg::OnInitDialog() {
   send_->setText(QStringLiteral("Send"));
   Control(kIdNameCaption)->setProperty("text", QString::fromStdString(Res(308)));
   BuildMenu();
+  FitCaptionColumn();
   setWindowTitle(QString::fromLatin1(kProgramCaption));
   send_->show();
   SetUpEdition();
@@ -356,6 +385,7 @@ void CTavrinDlg::LayoutControls(int cx, int cy) {
   QWidget* c1016 = Control(kIdSourceCaption);
   MoveTo(c1016, X0, c1016->y(), X0 + L60 + 20, Bottom(c1016));
   MoveTo(deviceCombo_, X1 - 20, 60, X1 + L59, 60 + deviceCombo_->height());
+  LayoutDeviceExtras(X1 + L59);
   const int X2 = X1 + L59 + 10;
   MoveTo(Control(kIdRefresh), X2, 58, X2 + BW, 82);
   MoveTo(sourceCombo_, X1 - 20, sourceCombo_->y(), X1 + L59, Bottom(sourceCombo_));
@@ -381,6 +411,46 @@ void CTavrinDlg::LayoutControls(int cx, int cy) {
   MoveTo(helpLink2_, W - helpLink2_->width(), 150, W, 168);
   MoveTo(helpLink1_, T - 10, 150, T, 168);
   client_->update();
+}
+
+// The edition's own device control (the Windows Mobile device-folder
+// button, the Palm user box) sits at the end of the device row, which
+// gives up that room, so it lies in the group beside what it belongs to and
+// under nothing.
+void CTavrinDlg::LayoutDeviceExtras(int rowRight) {
+  QWidget* extra = nullptr;
+  int width = 0;
+  if (!userCombo_->isHidden()) {
+    extra = userCombo_;
+    width = userTemplateWidth_;
+  } else if (!Control(kIdDeviceFolder)->isHidden()) {
+    extra = Control(kIdDeviceFolder);
+    width = std::max(extra->sizeHint().height(), extra->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+  }
+  if (extra == nullptr) return;
+  const int left = rowRight - width;
+  MoveTo(deviceCombo_, deviceCombo_->x(), deviceCombo_->y(), std::max(deviceCombo_->x() + 40, left - 6),
+         Bottom(deviceCombo_));
+  MoveTo(extra, left, deviceCombo_->y(), rowRight, deviceCombo_->y() + std::max(deviceCombo_->height(), extra->height()));
+}
+
+// The caption column is as wide as the widest caption it can show (both
+// directions' texts) in the font the program really has, and never
+// narrower than the template's.
+void CTavrinDlg::FitCaptionColumn() {
+  auto widthOf = [](const QWidget* caption, const char* text) {
+    return caption->fontMetrics().horizontalAdvance(QString::fromUtf8(text)) + 4;
+  };
+  QWidget* device = Control(kIdDeviceCaption);
+  int column = std::max(deviceCaptionWidth_, widthOf(device, device->property("text").toString().toUtf8().constData()));
+  // Captions 1016 and 1037 are 20 pixels wider than the column.
+  for (int id : {kIdSourceCaption, kIdNameCaption}) {
+    const QWidget* caption = Control(id);
+    for (const char* text : {kSourceCaptionDesktop, kSourceCaptionHandheld, kNameCaptionDesktop, kNameCaptionHandheld})
+      column = std::max(column, widthOf(caption, text) - 20);
+    column = std::max(column, widthOf(caption, caption->property("text").toString().toUtf8().constData()) - 20);
+  }
+  deviceCaptionWidth_ = column;
 }
 
 void CTavrinDlg::PaintBands(QPainter& painter) {
@@ -459,7 +529,7 @@ void CTavrinDlg::OnAbout() {
   QFont font = TemplateFont(8, "MS Sans Serif");
   about.setFont(font);
   const CDialogUnits u(font);
-  about.setFixedSize(u.Size(235, 55));
+  MakeFixedSizeDialog(about, u.Size(235, 55));
   about.setWindowTitle(QString::fromStdString(Res(21) + " " + ReadEditionShortName(TheApp().context.workingFolder)));
   auto* icon = new QLabel(&about);
   icon->setPixmap(AppIcon().pixmap(32, 32));

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <algorithm>
-#include <cctype>
 
 #include "desktop/app/FilterDlg.h"
 #include "desktop/app/PreviewGridCtrl.h"
@@ -28,13 +27,22 @@ QueryConditions ConditionsOf(const std::vector<uint32_t>& filter, const std::vec
   return conditions;
 }
 
-// The query check of Preview: without its spaces and in upper case the text
+// The query check of Preview: without its white space (of every kind:
+// spaces, tabs, line breaks, no-break spaces) and in upper case the text
 // must begin with SELECT.
-bool BeginsWithSelect(const std::string& text) {
-  std::string compact;
-  for (char ch : text)
-    if (ch != ' ') compact += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return compact.rfind("SELECT", 0) == 0;
+bool BeginsWithSelect(const QString& text) {
+  QString compact;
+  for (const QChar ch : text)
+    if (!ch.isSpace()) compact += ch;
+  return compact.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive);
+}
+
+// The query as the driver gets it: leading white space dropped, since not
+// every engine takes a no-break space or a form feed before the keyword.
+std::string WithoutLeadingSpace(const QString& text) {
+  qsizetype first = 0;
+  while (first < text.size() && text[first].isSpace()) ++first;
+  return text.mid(first).toStdString();
 }
 }  // namespace
 
@@ -103,14 +111,15 @@ void CTavrinDlg::OnOrder() { RunFilterDialog(true); }
 
 void CTavrinDlg::Preview() {
   CTavrinApp& app = TheApp();
-  const std::string text = queryEdit_->toPlainText().toStdString();
+  const QString typed = queryEdit_->toPlainText();
+  const std::string text = app.sourceIsExcel ? typed.toStdString() : WithoutLeadingSpace(typed);
   app.context.currentSql = text;
-  if (text.empty()) {
+  if (typed.isEmpty()) {
     ShowInformation(Res(1007, true), kProgramCaption);
     DetachGrid();
     return;
   }
-  if (!app.sourceIsExcel && !BeginsWithSelect(text)) {
+  if (!app.sourceIsExcel && !BeginsWithSelect(typed)) {
     ShowInformation(Res(1006, true), kProgramCaption);
     DetachGrid();
     return;

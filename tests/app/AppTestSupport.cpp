@@ -29,6 +29,13 @@ std::string FixturesDir() {
 
 QApplication& EnsureApplication() {
   static QApplication* application = [] {
+    // The real-input tests run on a private X display and keep it.
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+      static int argc = 1;
+      static char name[] = "tavrin-test";
+      static char* argv[] = {name, nullptr};
+      return new QApplication(argc, argv);
+    }
     const std::string config = fs::absolute("screen.json").string();
     WriteFile(config,
               R"({"screens":[{"name":"test","x":0,"y":0,"width":1600,"height":900,"logicalDpi":96,)"

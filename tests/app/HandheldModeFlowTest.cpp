@@ -177,6 +177,11 @@ TEST_F(HandheldModeFlow, FilePopupByEditionAndTheDirectionRowInTheTopGroup) {
     // button in edition 0).
     const QRect frame = fx->Control<QWidget>(kIdFrame)->geometry();
     const std::vector<int> row = {kIdSyncCaption, kIdToHandheld, kIdToDesktop};
+    if (edition == 3) {
+      // No device, no direction: the file-only edition shows no row.
+      for (int id : row) EXPECT_TRUE(fx->Control<QWidget>(id)->isHidden()) << id;
+      continue;
+    }
     for (int id : row) {
       QWidget* widget = fx->Control<QWidget>(id);
       SCOPED_TRACE(id);
@@ -238,15 +243,32 @@ TEST_F(HandheldModeFlow, HandheldToDesktopListsThePhonesDatabasesUntilTheOtherRa
 TEST_F(HandheldModeFlow, WithoutAPhoneTheWindowStaysDesktopToHandheld) {
   Open(2, true);
   ChooseDataSource();
+  // The user's work: a table ticked, its fields, the query and a preview.
+  fx->Control<CCheckList>(kIdTableList)->ClickRow(0);
+  ASSERT_TRUE(WaitUntil([&] { return fx->Control<CPreviewGridCtrl>(kIdPreviewGrid)->Reader() != nullptr; }));
+  fx->Control<QLineEdit>(kIdNameEdit)->setText("stock");
   const std::vector<std::string> items = SourceItems();
+  const QString sourceText = fx->Control<QComboBox>(kIdSourceCombo)->currentText();
+  const int fields = fx->Control<CCheckList>(kIdFieldList)->topLevelItemCount();
+  const QString query = fx->Control<QPlainTextEdit>(kIdQueryEdit)->toPlainText();
+  fx->prompt.asked.clear();
 
   fx->Control<QRadioButton>(kIdToDesktop)->click();
   ASSERT_EQ(fx->prompt.MessageTexts(), (std::vector<std::string>{"No device connected"}));
   EXPECT_EQ(fx->prompt.asked[0].caption, "Mobile Tavrin");
   EXPECT_EQ(fx->prompt.asked[0].icon, PromptIcon::Information);
   ExpectDirection(kDesktopToHandheld);
-  ExpectSourceReset();
+  // The switch did not happen, so nothing of the user's work is lost.
+  EXPECT_TRUE(fx->app.sourceOpen);
   EXPECT_EQ(SourceItems(), items);
+  EXPECT_EQ(fx->Control<QComboBox>(kIdSourceCombo)->currentText(), sourceText);
+  EXPECT_TRUE(fx->Control<CCheckList>(kIdTableList)->Ticked(0));
+  EXPECT_EQ(fx->Control<CCheckList>(kIdFieldList)->topLevelItemCount(), fields);
+  EXPECT_EQ(fx->Control<QPlainTextEdit>(kIdQueryEdit)->toPlainText(), query);
+  EXPECT_EQ(fx->Control<QLineEdit>(kIdNameEdit)->text(), "stock");
+  EXPECT_NE(fx->Control<CPreviewGridCtrl>(kIdPreviewGrid)->Reader(), nullptr);
+  for (int id : {kIdBrowse, kIdSaveAs, kIdSend, kIdToHandheld, kIdToDesktop})
+    EXPECT_TRUE(fx->Control<QWidget>(id)->isEnabled()) << id;
 
   // Restore from the menu says the same and opens no dialog.
   fx->prompt.asked.clear();

@@ -253,17 +253,22 @@ TEST_F(SqliteFlow, PreviewChecksTheHandEditedQuery) {
     const char* text;
     int message;  // 0: previews
     int rows;
+    const char* sent;  // what the source is asked
   };
+  // White space of every kind before the query is ignored as spaces are
+  // (tabs, line breaks, a form feed, a no-break space), and not sent.
   const Case cases[] = {
-      {"  select Name from Customers where CustomerID > 1", 0, 2},
-      {"WITH x AS (SELECT 1) SELECT * FROM x", 1006, -1},
-      {"", 1007, -1},
+      {"  select Name from Customers where CustomerID > 1", 0, 2, "select Name from Customers where CustomerID > 1"},
+      {"\t\n\r\f\u00a0 SeLeCt Name from Customers", 0, 3, "SeLeCt Name from Customers"},
+      {"WITH x AS (SELECT 1) SELECT * FROM x", 1006, -1, "WITH x AS (SELECT 1) SELECT * FROM x"},
+      {"\t\n", 1006, -1, ""},
+      {"", 1007, -1, ""},
   };
   for (const Case& c : cases) {
     fx->prompt.asked.clear();
-    edit->setPlainText(c.text);
+    edit->setPlainText(QString::fromUtf8(c.text));
     fx->window->Preview();
-    EXPECT_EQ(fx->app.context.currentSql, c.text);
+    EXPECT_EQ(fx->app.context.currentSql, c.sent);
     if (c.message == 0) {
       EXPECT_TRUE(fx->prompt.asked.empty()) << c.text;
       ASSERT_NE(Grid()->Reader(), nullptr) << c.text;

@@ -54,9 +54,10 @@ TEST(MainWindow, CaptionsMenuAndFirstLayout) {
   EXPECT_EQ(bar[0]->menu()->actions()[1]->text().toStdString(), app.LoadResourceString(113, false));
 
   ASSERT_TRUE(WaitUntil([&] { return fx.window->ClientArea()->width() >= 1000; }));
-  // The direction row is shown (its place: HandheldModeFlowTest).
+  // The file-only edition has no device, so it offers no direction (the
+  // row's place in the other editions: HandheldModeFlowTest).
   EXPECT_TRUE(fx.Control<QRadioButton>(kIdToHandheld)->isChecked());
-  for (int id : {kIdSyncCaption, kIdToHandheld, kIdToDesktop}) EXPECT_FALSE(fx.Control<QWidget>(id)->isHidden()) << id;
+  for (int id : {kIdSyncCaption, kIdToHandheld, kIdToDesktop}) EXPECT_TRUE(fx.Control<QWidget>(id)->isHidden()) << id;
   const int W = fx.window->ClientArea()->width();
   const int H = fx.window->ClientArea()->height();
   EXPECT_EQ(fx.Control<QWidget>(kIdPreviewGrid)->geometry(), QRect(251, 172, W - 1 - 251, H - 172));

@@ -107,21 +107,29 @@ TEST_F(Dialogs, DevicePathDialogBrowsesAndStoresTheFolder) {
 
   CDevicePathDlg dialog(&api, Loader());
   EXPECT_EQ(dialog.windowTitle().toStdString(), LoadResourceString(stage, 801, false));
+  // It opens on the stored folder: shown in the edit, opened down to it in
+  // the tree and selected there.
   EXPECT_EQ(dialog.PathEdit()->text(), "\\IPSM\\My Documents");
   QTreeWidget* tree = dialog.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   QTreeWidgetItem* root = tree->topLevelItem(0);
   EXPECT_EQ(root->text(0), "\\");
-  // Not listed yet: one placeholder child gives it an expand button.
-  EXPECT_EQ(root->data(0, Qt::UserRole).toInt(), CDevicePathDlg::kNotListed);
-  ASSERT_EQ(root->childCount(), 1);
-
-  dialog.show();
-  tree->expandItem(root);
   EXPECT_EQ(root->data(0, Qt::UserRole).toInt(), CDevicePathDlg::kListed);
   ASSERT_EQ(root->childCount(), 2);
   EXPECT_EQ(root->child(0)->text(0), "IPSM");
   EXPECT_EQ(root->child(1)->text(0), "Windows");
+  // Folders not on the way stay unlisted: one placeholder child gives them
+  // an expand button.
+  EXPECT_EQ(root->child(1)->data(0, Qt::UserRole).toInt(), CDevicePathDlg::kNotListed);
+  EXPECT_EQ(root->child(1)->childCount(), 1);
+  ASSERT_NE(tree->currentItem(), nullptr);
+  EXPECT_EQ(tree->currentItem()->text(0), "My Documents");
+  EXPECT_TRUE(tree->currentItem()->isSelected());
+
+  dialog.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog.PathEdit()->text(), "\\IPSM\\My Documents") << "showing the dialog changed the folder";
+  tree->setCurrentItem(root);
   EXPECT_EQ(dialog.PathEdit()->text(), "\\");
 
   QTreeWidgetItem* ipsm = root->child(0);

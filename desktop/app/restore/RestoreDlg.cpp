@@ -12,6 +12,7 @@
 #include "desktop/handheld/BackupCopies.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
+#include "platform/qt/FixedSizeDialog.h"
 
 namespace tavrin {
 namespace {
@@ -32,7 +33,7 @@ CRestoreDlg::CRestoreDlg(const RestoreDlgSetup& setup, const CDeviceConnection& 
   setFont(font);
   const CDialogUnits units(font);
   const QSize size = units.Size(456, 326);
-  setFixedSize(size);
+  MakeFixedSizeDialog(*this, size);
   setWindowTitle(Q(kRestoreDlgTitle));
   QPalette background = palette();
   background.setColor(QPalette::Window, setup_.background);
@@ -50,6 +51,7 @@ CRestoreDlg::CRestoreDlg(const RestoreDlgSetup& setup, const CDeviceConnection& 
   copies_ = new QComboBox(this);
   copies_->setObjectName(QStringLiteral("backupCopies"));
   copies_->setGeometry(units.Rect(296, 37, 106, 12));
+  for (QLabel* label : {databaseLabel, copyLabel}) FitToText(*label);
   for (const char* item : kBackupCopyItems) copies_->addItem(Q(item));
   copies_->setCurrentIndex(-1);
   // The combo boxes keep the system colours.

@@ -50,8 +50,8 @@ CDevicePathDlg::CDevicePathDlg(CRemoteApi* remoteApi, CDevicePathModel::StringLo
   switch (model_.Open(folder)) {
     case CDevicePathModel::OpenResult::NoLibrary: break;
     case CDevicePathModel::OpenResult::Ready:
-      edit_->setText(QString::fromStdString(folder));
       AddFolder(tree_->invisibleRootItem(), QStringLiteral("\\"));
+      ShowStoredFolder(folder);
       break;
     case CDevicePathModel::OpenResult::Failed: failed_ = true; break;
   }
@@ -70,21 +70,52 @@ void CDevicePathDlg::AddFolder(QTreeWidgetItem* parent, const QString& name) {
   new QTreeWidgetItem(item, QStringList{name});
 }
 
-void CDevicePathDlg::ItemChosen(QTreeWidgetItem* item) {
-  if (item == nullptr) return;
+void CDevicePathDlg::ShowStoredFolder(const std::string& folder) {
+  // The tree opens down to the stored folder and selects it (or the
+  // deepest part of it that still exists); the edit keeps the stored folder
+  // itself, so "open, then OK" changes nothing.
+  QTreeWidgetItem* at = tree_->topLevelItem(0);
+  {
+    const QSignalBlocker quiet(tree_);
+    QStringList parts = QString::fromStdString(folder).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+      ListChildren(at);
+      at->setExpanded(true);
+      QTreeWidgetItem* next = nullptr;
+      for (int i = 0; i < at->childCount() && next == nullptr; ++i)
+        if (at->child(i)->text(0).compare(part, Qt::CaseInsensitive) == 0) next = at->child(i);
+      if (next == nullptr) break;
+      at = next;
+    }
+    tree_->setCurrentItem(at);
+    at->setSelected(true);
+    tree_->scrollToItem(at);
+  }
+  edit_->setText(QString::fromStdString(folder));
+}
+
+void CDevicePathDlg::ListChildren(QTreeWidgetItem* item) {
+  if (item->data(0, Qt::UserRole).toInt() != kNotListed) return;
+  item->setData(0, Qt::UserRole, kListed);
+  delete item->takeChild(0);
+  setCursor(Qt::WaitCursor);
+  for (const auto& name : model_.ListSubFolders(PathOf(item))) AddFolder(item, QString::fromStdString(name));
+  unsetCursor();
+}
+
+std::string CDevicePathDlg::PathOf(QTreeWidgetItem* item) {
   // The texts from the top down, without the device root's own "\".
   std::vector<std::string> texts;
   for (QTreeWidgetItem* at = item; at != nullptr && at->parent() != nullptr; at = at->parent()) {
     texts.insert(texts.begin(), at->text(0).toStdString());
   }
-  const std::string path = CDevicePathModel::ItemPath(texts);
-  edit_->setText(QString::fromStdString(path));
-  if (item->data(0, Qt::UserRole).toInt() != kNotListed) return;
-  item->setData(0, Qt::UserRole, kListed);
-  delete item->takeChild(0);
-  setCursor(Qt::WaitCursor);
-  for (const auto& name : model_.ListSubFolders(path)) AddFolder(item, QString::fromStdString(name));
-  unsetCursor();
+  return CDevicePathModel::ItemPath(texts);
+}
+
+void CDevicePathDlg::ItemChosen(QTreeWidgetItem* item) {
+  if (item == nullptr) return;
+  edit_->setText(QString::fromStdString(PathOf(item)));
+  ListChildren(item);
 }
 
 void CDevicePathDlg::accept() {

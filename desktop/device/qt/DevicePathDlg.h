@@ -35,6 +35,10 @@ class CDevicePathDlg : public QDialog {
  private:
   void ItemChosen(QTreeWidgetItem* item);
   void AddFolder(QTreeWidgetItem* parent, const QString& name);
+  // Lists an item's sub-folders the first time it is opened or chosen.
+  void ListChildren(QTreeWidgetItem* item);
+  void ShowStoredFolder(const std::string& folder);
+  static std::string PathOf(QTreeWidgetItem* item);
 
   CDevicePathModel model_;
   QTreeWidget* tree_;

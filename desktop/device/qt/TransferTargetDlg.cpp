@@ -3,6 +3,9 @@
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/qt/FixedSizeDialog.h"
 
 namespace tavrin {
 
@@ -19,7 +22,14 @@ CTransferTargetDlg::CTransferTargetDlg(CTransferTargetModel& model, QWidget* par
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addWidget(buttons);
-  resize(420, 160);
+  // Wide enough for every line whole in the font the list really has; the
+  // size is fixed (nothing to gain from resizing a two-line choice).
+  int widest = 0;
+  for (const auto& line : model_.Lines())
+    widest = std::max(widest, list_->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+  const QMargins margins = layout->contentsMargins();
+  const int width = std::max(420, widest + margins.left() + margins.right() + 2 * list_->frameWidth() + 16);
+  MakeFixedSizeDialog(*this, QSize(width, 160));
 }
 
 void CTransferTargetDlg::accept() {
