@@ -67,21 +67,36 @@ RunFigures RunOnce(const Command& command) {
   std::vector<char*> envp, argv;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> arguments = command.arguments;
+  // Started through /usr/bin/time, which reports the command's own peak: a
+  // child spawned straight from this (large) process would count this
+  // process's peak as its own until it execs.
+  char peakTemplate[] = "/tmp/tavrin-bench-peak-XXXXXX";
+  const int peakFd = mkstemp(peakTemplate);
+  if (peakFd < 0) return figures;
+  close(peakFd);
+  std::vector<std::string> arguments = {"/usr/bin/time", "-f", "%M", "-o", peakTemplate};
+  arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return figures;
+  if (spawned != 0) {
+    unlink(peakTemplate);
+    return figures;
+  }
   int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  figures.peakKiB = usage.ru_maxrss;
   figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // time writes "Command exited with non-zero status N" before the figure then.
+  std::ifstream peak(peakTemplate);
+  std::string line;
+  while (std::getline(peak, line))
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) figures.peakKiB = std::atol(line.c_str());
+  unlink(peakTemplate);
   return figures;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Whole-process figures for the export benchmarks: runs our command and the
 // reference tool in turns, each as a fresh process, and reports the median
-// and minimum wall time and the peak resident memory (ru_maxrss from wait4)
-// of each, with the exact commands so that anyone can repeat them with
+// and minimum wall time and the peak resident memory (as /usr/bin/time -f %M
+// reports it; each run is started through it) of each, with the exact commands so that anyone can repeat them with
 // /usr/bin/time.
 #include <cstdint>
 #include <optional>
@@ -25,7 +25,7 @@ struct Command {
 
 struct RunFigures {
   double seconds = 0;
-  long peakKiB = 0;  // ru_maxrss of the process
+  long peakKiB = 0;  // the command's maximum resident set size
   int exitCode = -1;
 };
 

@@ -1,18 +1,36 @@
 #include "odbc-driver/formats/FileTableProviders.h"
 
 #include "odbc-driver/formats/mdb/MdbDatabase.h"
+#include "odbc-driver/formats/xls/XlsTableBuilder.h"
 #include "odbc-driver/formats/xls/XlsWorkbook.h"
 
 namespace tavrin {
 namespace {
 
+// A file cell as the engine stores it; texts and bytes are moved out.
+void ToCellValue(FileCell& cell, FileSqlType type, CellValue& value) {
+  switch (cell.kind) {
+    case FileCell::Kind::Null: value.SetNull(); break;
+    case FileCell::Kind::Integer:
+    case FileCell::Kind::Bool: value.SetInteger(cell.integer); break;
+    case FileCell::Kind::Number: value.SetReal(cell.number); break;
+    case FileCell::Kind::DateTime: value.SetText(FormatFileDateTime(cell.dateTime, type)); break;
+    case FileCell::Kind::Binary: value.kind = CellValue::Blob, value.bytes = std::move(cell.text); break;
+    default: value.kind = CellValue::Text, value.bytes = std::move(cell.text); break;  // texts and exact decimals
+  }
+}
+
+std::vector<SourceColumn> SourceColumnsOf(const std::vector<FileColumn>& columns) {
+  std::vector<SourceColumn> out;
+  for (const auto& c : columns) out.push_back({c.name, DeclaredType(c)});
+  return out;
+}
+
 // Hands a table read from a file to the engine row by row, releasing each
 // row as it goes.
 class CFileTableSource : public CTableSource {
  public:
-  explicit CFileTableSource(FileTable table) : table_(std::move(table)) {
-    for (const auto& c : table_.columns) columns_.push_back({c.name, DeclaredType(c)});
-  }
+  explicit CFileTableSource(FileTable table) : table_(std::move(table)), columns_(SourceColumnsOf(table_.columns)) {}
   const std::vector<SourceColumn>& GetColumns() const override { return columns_; }
   const std::string& GetError() const override { return error_; }
 
@@ -20,19 +38,7 @@ class CFileTableSource : public CTableSource {
     if (next_ >= table_.rows.size()) return false;
     std::vector<FileCell> cells = std::move(table_.rows[next_++]);
     row.resize(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      FileCell& cell = cells[i];
-      CellValue& value = row[i];
-      switch (cell.kind) {
-        case FileCell::Kind::Null: value.SetNull(); break;
-        case FileCell::Kind::Integer:
-        case FileCell::Kind::Bool: value.SetInteger(cell.integer); break;
-        case FileCell::Kind::Number: value.SetReal(cell.number); break;
-        case FileCell::Kind::DateTime: value.SetText(FormatFileDateTime(cell.dateTime, table_.columns[i].type)); break;
-        case FileCell::Kind::Binary: value.kind = CellValue::Blob, value.bytes = std::move(cell.text); break;
-        default: value.kind = CellValue::Text, value.bytes = std::move(cell.text); break;  // texts and exact decimals
-      }
-    }
+    for (std::size_t i = 0; i < cells.size(); ++i) ToCellValue(cells[i], table_.columns[i].type, row[i]);
     return true;
   }
 
@@ -41,6 +47,26 @@ class CFileTableSource : public CTableSource {
   std::vector<SourceColumn> columns_;
   std::size_t next_ = 0;
   std::string error_;
+};
+
+// A sheet's rows as the workbook's records give them, one row at a time.
+class CXlsRowsSource : public CTableSource {
+ public:
+  explicit CXlsRowsSource(std::unique_ptr<CXlsTableRows> rows)
+      : rows_(std::move(rows)), columns_(SourceColumnsOf(rows_->Columns())) {}
+  const std::vector<SourceColumn>& GetColumns() const override { return columns_; }
+  const std::string& GetError() const override { return rows_->Error(); }
+  bool NextRow(std::vector<CellValue>& row) override {
+    if (!rows_->Next(cells_)) return false;
+    row.resize(cells_.size());
+    for (std::size_t i = 0; i < cells_.size(); ++i) ToCellValue(cells_[i], rows_->Columns()[i].type, row[i]);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<CXlsTableRows> rows_;
+  std::vector<SourceColumn> columns_;
+  std::vector<FileCell> cells_;
 };
 
 std::vector<TableEntry> EntriesOf(const std::vector<FileTableEntry>& tables, const std::string& path) {
@@ -62,12 +88,9 @@ class CXlsProvider : public CTableProvider {
   std::string KindName() const override { return "Excel"; }
   const std::vector<TableEntry>& GetTables() const override { return tables_; }
   std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) override {
-    XlsTableResult r = book_->ReadTable(table.name);
-    if (!r.error.empty()) {
-      error = r.error;
-      return nullptr;
-    }
-    return std::make_unique<CFileTableSource>(std::move(r.table));
+    std::unique_ptr<CXlsTableRows> rows = book_->OpenTableRows(table.name, error);
+    if (!rows) return nullptr;
+    return std::make_unique<CXlsRowsSource>(std::move(rows));
   }
 
  private:

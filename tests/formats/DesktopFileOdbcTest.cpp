@@ -10,6 +10,7 @@
 
 #include "odbc-driver/formats/mdb/MdbDatabase.h"
 #include "odbc-driver/formats/xls/XlsWorkbook.h"
+#include "tests/formats/BiffWriter.h"
 #include "tests/formats/ReferenceReader.h"
 #include "tests/odbc-driver/OdbcTestSupport.h"
 
@@ -131,6 +132,55 @@ TEST(DesktopFileOdbc, AccessUserTablesWithEveryCell) {
     for (const auto& t : tables) expected[t.name] = "TABLE";
     EXPECT_EQ(Listed(c), expected);
     for (const auto& t : tables) ExpectSameTable(c, t.name, db.database->ReadTable(t.name).table);
+  }
+}
+
+TEST(DesktopFileOdbc, ExcelDateAndTimeCellsKeepEveryPartOfTheirValues) {
+  // Cells shown as dates that carry a time, cells shown as a time of day
+  // that carry whole days, and elapsed times past a day: none may lose part
+  // of its value.
+  struct Case {
+    const char* format;
+    std::vector<double> values;
+    const char* declared;
+    std::vector<std::string> texts;  // as the driver returns them
+  };
+  const Case cases[] = {
+      {"m/d/yy", {39940.459, 39941}, "TIMESTAMP", {"2009-05-07 11:00:57.600", "2009-05-08 00:00:00"}},
+      {"m/d/yy", {39940, 39941}, "DATE", {"2009-05-07", "2009-05-08"}},
+      {"h:mm:ss", {0.5, 1.25}, "TIMESTAMP", {"1899-12-31 12:00:00", "1900-01-01 06:00:00"}},
+      {"h:mm:ss", {0.5, 0.75}, "TIME", {"12:00:00", "18:00:00"}},
+      {"[h]:mm:ss", {1.0, 1.5, 0.25}, "VARCHAR", {"24:00:00", "36:00:00", "6:00:00"}},
+      {"[h]:mm", {2.0 + 1.0 / 48}, "VARCHAR", {"48:30:00"}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.format) + " " + k.declared);
+    const std::string file = test::BuildWorkbook(
+        {{"Times",
+          [&](test::CBiffWriter& w) {
+            w.Label(0, 0, "Value");
+            for (std::size_t r = 0; r < k.values.size(); ++r)
+              w.Number(static_cast<unsigned>(r + 1), 0, test::kXfCustom, k.values[r]);
+          }}},
+        [&](test::CBiffWriter& w) { w.Format(164, k.format); });
+    test::WriteFile("times.xls", file);
+    test::Connection c;
+    ASSERT_TRUE(Connect(c, kExcelDriver, "times.xls"));
+    test::Statement s(c);
+    ASSERT_TRUE(SQL_SUCCEEDED(s.Exec("SELECT Value FROM \"Times$\""))) << s.LastDiag().message;
+    SQLCHAR name[64];
+    SQLSMALLINT length = 0, type = 0, decimals = 0, nullable = 0;
+    SQLULEN size = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(s.h(), 1, name, sizeof name, &length, &type, &size, &decimals, &nullable)));
+    const std::string declared = k.declared;
+    const SQLSMALLINT wanted = declared == "TIMESTAMP" ? SQL_TYPE_TIMESTAMP
+                               : declared == "DATE"    ? SQL_TYPE_DATE
+                               : declared == "TIME"    ? SQL_TYPE_TIME
+                                                       : SQL_VARCHAR;
+    EXPECT_EQ(type, wanted);
+    std::vector<std::string> texts;
+    for (const auto& row : s.FetchAll()) texts.push_back(row.at(0).value_or("<null>"));
+    EXPECT_EQ(texts, k.texts);
   }
 }
 

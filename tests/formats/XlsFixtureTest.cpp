@@ -232,6 +232,7 @@ TEST_F(XlsFixtures, TablesHoldTheSheetCellsInTheirColumnTypes) {
           EXPECT_EQ(column.name, head->second.text);
         }
         std::set<char> kinds;
+        bool elapsed = false;
         for (std::uint32_t r = r1 + 1; r <= r2; ++r) {
           auto it = cells.find({r, c});
           const FileCell& got = t.rows[r - r1 - 1][c - c1];
@@ -264,7 +265,11 @@ TEST_F(XlsFixtures, TablesHoldTheSheetCellsInTheirColumnTypes) {
               break;
             default:
               ASSERT_EQ(got.kind, FileCell::Kind::Text);
-              if (want.kind == 'D') {
+              if (want.kind == 'D' && got.text.find('-') == std::string::npos) {
+                // An elapsed time ([h]:mm:ss) keeps its whole hours as text.
+                EXPECT_EQ(got.text, XlsElapsedText(std::strtod(want.value.c_str(), nullptr)));
+                elapsed = true;
+              } else if (want.kind == 'D') {
                 EXPECT_NE(want.date.find(got.text.substr(0, 10)), std::string::npos) << got.text;
               } else {
                 EXPECT_EQ(got.text, want.text);
@@ -281,7 +286,7 @@ TEST_F(XlsFixtures, TablesHoldTheSheetCellsInTheirColumnTypes) {
         } else if (kinds == std::set<char>{'B'}) {
           EXPECT_EQ(type, FileSqlType::Bit);
         } else if (kinds == std::set<char>{'D'}) {
-          EXPECT_TRUE(dateType) << DeclaredType(column);
+          EXPECT_TRUE(dateType || (elapsed && textType)) << DeclaredType(column);
         } else {
           EXPECT_TRUE(textType) << DeclaredType(column);
         }

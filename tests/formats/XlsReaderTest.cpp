@@ -168,7 +168,7 @@ TEST(XlsReader, NumberFormatTextsAreClassified) {
   const Case cases[] = {
       {"yyyy-mm-dd", XlsDateKind::Date},          {"m/d/yy", XlsDateKind::Date},
       {"[$-409]mmmm d, yyyy", XlsDateKind::Date}, {"h:mm:ss", XlsDateKind::Time},
-      {"mm:ss", XlsDateKind::Time},               {"[h]:mm", XlsDateKind::Time},
+      {"mm:ss", XlsDateKind::Time},               {"[h]:mm", XlsDateKind::Elapsed},
       {"h AM/PM", XlsDateKind::Time},             {"dd/mm/yyyy hh:mm", XlsDateKind::DateTime},
       {"General", XlsDateKind::None},             {"0.00", XlsDateKind::None},
       {"\"Day\" 0", XlsDateKind::None},           {"#,##0 \"hrs\"", XlsDateKind::None},

@@ -145,4 +145,13 @@ std::string CBiffCursor::Bytes(unsigned countBytes, const CBiffCodePage& codePag
   return codePage.ToUtf8(raw);
 }
 
+int BiffBofVersion(const BiffRecord& record) {
+  if (record.type != biff::kBof || record.parts.empty() || record.parts[0].size() < 4) return 0;
+  CBiffCursor c(record);
+  unsigned version = c.U16();
+  if (version == 0x0600) return 8;
+  if (version == 0x0500) return 5;
+  return 0;
+}
+
 }  // namespace tavrin

@@ -56,6 +56,9 @@ class CBiffRecordReader {
   bool truncated_ = false;
 };
 
+// The BIFF version (5 or 8) a BOF record announces; 0 when it is no BOF of those.
+int BiffBofVersion(const BiffRecord& record);
+
 // Converts 8-bit texts of a BIFF5 workbook from its code page to UTF-8.
 class CBiffCodePage {
  public:

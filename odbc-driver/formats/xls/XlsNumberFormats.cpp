@@ -5,6 +5,7 @@
 namespace tavrin {
 
 XlsDateKind DateKindOfBuiltinFormat(unsigned index) {
+  if (index == 46) return XlsDateKind::Elapsed;  // [h]:mm:ss
   if ((index >= 14 && index <= 17) || (index >= 27 && index <= 31) || (index >= 34 && index <= 36) ||
       (index >= 50 && index <= 58))
     return XlsDateKind::Date;
@@ -74,6 +75,7 @@ XlsDateKind DateKindOfFormatText(std::string_view format) {
       i = after - 1;
     }
   }
+  if (elapsed) return XlsDateKind::Elapsed;
   if (date && time) return XlsDateKind::DateTime;
   if (date) return XlsDateKind::Date;
   if (time) return XlsDateKind::Time;

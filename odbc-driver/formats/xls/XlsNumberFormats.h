@@ -7,7 +7,9 @@
 
 namespace tavrin {
 
-enum class XlsDateKind : std::uint8_t { None, Date, Time, DateTime };
+// Elapsed: a span shown in total hours, minutes or seconds ([h]:mm:ss),
+// which may run past a day.
+enum class XlsDateKind : std::uint8_t { None, Date, Time, DateTime, Elapsed };
 
 XlsDateKind DateKindOfBuiltinFormat(unsigned formatIndex);
 XlsDateKind DateKindOfFormatText(std::string_view format);

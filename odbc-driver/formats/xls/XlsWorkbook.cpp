@@ -2,40 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "odbc-driver/AsciiCase.h"
+#include "odbc-driver/MappedFile.h"
 #include "odbc-driver/formats/xls/BiffRecords.h"
 #include "odbc-driver/formats/xls/CompoundFile.h"
+#include "odbc-driver/formats/xls/XlsSheetCells.h"
 #include "odbc-driver/formats/xls/XlsTableBuilder.h"
 
 namespace tavrin {
 namespace {
 
 constexpr const char* kTruncated = "The workbook is damaged or truncated.";
-
-double RkValue(std::uint32_t rk) {
-  double value;
-  if (rk & 0x02) {
-    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-    std::memcpy(&value, &bits, sizeof value);
-  }
-  return (rk & 0x01) ? value / 100.0 : value;
-}
-
-// Reads the BOF record at `offset`; returns the BIFF version (5 or 8) or 0.
-int BofVersion(const BiffRecord& record) {
-  if (record.type != biff::kBof || record.parts.empty() || record.parts[0].size() < 4) return 0;
-  CBiffCursor c(record);
-  unsigned version = c.U16();
-  if (version == 0x0600) return 8;
-  if (version == 0x0500) return 5;
-  return 0;
-}
 
 // A reference of a defined name's formula: sheet (as a reference index), rows and columns.
 struct AreaRef {
@@ -123,15 +102,16 @@ XlsOpenResult CXlsWorkbook::Open(std::string_view file) {
 }
 
 XlsOpenResult CXlsWorkbook::OpenFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Mapped, not read: the workbook copies only its stream out of the
+  // container, and the file's pages go when the mapping does.
+  std::string ignored;
+  std::shared_ptr<CMappedFile> file = CMappedFile::Open(path, ignored);
+  if (!file) {
     XlsOpenResult result;
     result.error = "Cannot open the file '" + path + "'.";
     return result;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return Open(bytes.str());
+  return Open(file->Data());
 }
 
 std::string CXlsWorkbook::ParseGlobals() {
@@ -140,7 +120,7 @@ std::string CXlsWorkbook::ParseGlobals() {
   if (!reader.Next(record)) return kTruncated;
   if (record.type == 0x0009 || record.type == 0x0209 || record.type == 0x0409)
     return "The workbook is in an Excel format older than Excel 5, which is not supported.";
-  biffVersion_ = BofVersion(record);
+  biffVersion_ = BiffBofVersion(record);
   if (biffVersion_ == 0) return "The file is not an Excel 97-2003 workbook.";
 
   CBiffCodePage codePage;
@@ -290,197 +270,59 @@ XlsDateKind CXlsWorkbook::DateKindOfXf(unsigned xf) const {
   return xf < xfDateKinds_.size() ? xfDateKinds_[xf] : XlsDateKind::None;
 }
 
+namespace {
+
+// What a sheet's cell records refer to, kept alive by every cursor over it.
+struct SheetGlobals {
+  CBiffCodePage codePage;
+  std::vector<std::string> sharedStrings;
+  std::vector<XlsDateKind> xfDateKinds;
+  XlsSheetContext Context(int biffVersion) const { return {biffVersion, &codePage, &sharedStrings, &xfDateKinds}; }
+};
+
+}  // namespace
+
 XlsCellsResult CXlsWorkbook::ReadSheetCells(std::size_t sheet) const {
   XlsCellsResult result;
   if (sheet >= sheets_.size()) {
     result.error = "No such sheet.";
     return result;
   }
-  // The shared strings live in the globals; read them here so that opening stays cheap.
-  std::vector<std::string> sst;
-  CBiffCodePage codePage;
-  codePage.Set(codePage_);
-  {
-    CBiffRecordReader reader(stream_, 0);
-    BiffRecord record;
-    while (reader.Next(record) && record.type != biff::kEof) {
-      if (record.type != biff::kSst) continue;
-      CBiffCursor c(record);
-      c.U32();
-      std::uint32_t unique = c.U32();
-      sst.reserve(std::min<std::size_t>(unique, stream_.size() / 3));
-      for (std::uint32_t i = 0; i < unique && c.Ok(); ++i) {
-        std::string text = c.Unicode(2, true);
-        if (c.Ok()) sst.push_back(std::move(text));
-      }
-      break;
-    }
-  }
-
-  const unsigned maxRow = biffVersion_ == 8 ? 65535 : 16383;
+  SheetGlobals globals;
+  globals.codePage.Set(codePage_);
+  // The shared strings live in the globals; read here so that opening stays cheap.
+  globals.sharedStrings = ReadSharedStrings(stream_);
+  globals.xfDateKinds = xfDateKinds_;
+  CXlsSheetParser parser(stream_, sheets_[sheet].offset, globals.Context(biffVersion_));
   auto& cells = result.cells;
-  auto add = [&](unsigned row, unsigned col, XlsCell::Kind kind) -> XlsCell* {
-    if (row > maxRow || col > 255) return nullptr;  // beyond any sheet: damaged record
-    cells.emplace_back();
-    XlsCell& cell = cells.back();
-    cell.row = row;
-    cell.col = static_cast<std::uint16_t>(col);
-    cell.kind = kind;
-    return &cell;
-  };
-
-  CBiffRecordReader reader(stream_, sheets_[sheet].offset);
-  BiffRecord record;
-  if (!reader.Next(record) || BofVersion(record) == 0) {
-    result.error = kTruncated;
-    return result;
+  XlsCell cell;
+  bool ordered = true;
+  while (parser.Next(cell)) {
+    ordered = ordered && (cells.empty() || cells.back().row < cell.row ||
+                          (cells.back().row == cell.row && cells.back().col < cell.col));
+    cells.push_back(std::move(cell));
   }
-  std::size_t pendingString = SIZE_MAX;  // a formula cell whose text result follows in a STRING record
-  bool ended = false;
-  while (!ended && reader.Next(record)) {
-    CBiffCursor c(record);
-    switch (record.type) {
-      case biff::kEof:
-        ended = true;
-        break;
-      case biff::kBof: {
-        // An embedded substream (a chart in the sheet): skip to its end.
-        int depth = 1;
-        while (depth > 0 && reader.Next(record)) {
-          if (record.type == biff::kBof) ++depth;
-          if (record.type == biff::kEof) --depth;
-        }
-        break;
-      }
-      case biff::kNumber: {
-        unsigned row = c.U16(), col = c.U16(), xf = c.U16();
-        double value = c.F64();
-        if (!c.Ok()) break;
-        if (XlsCell* cell = add(row, col, XlsCell::Kind::Number)) {
-          cell->number = value;
-          cell->dateKind = DateKindOfXf(xf);
-        }
-        break;
-      }
-      case biff::kRk: {
-        unsigned row = c.U16(), col = c.U16(), xf = c.U16();
-        std::uint32_t rk = c.U32();
-        if (!c.Ok()) break;
-        if (XlsCell* cell = add(row, col, XlsCell::Kind::Number)) {
-          cell->number = RkValue(rk);
-          cell->dateKind = DateKindOfXf(xf);
-        }
-        break;
-      }
-      case biff::kMulRk: {
-        unsigned row = c.U16(), col = c.U16();
-        if (record.parts[0].size() < 6) break;
-        std::size_t count = (record.parts[0].size() - 6) / 6;
-        for (std::size_t i = 0; i < count && c.Ok(); ++i) {
-          unsigned xf = c.U16();
-          std::uint32_t rk = c.U32();
-          if (!c.Ok()) break;
-          if (XlsCell* cell = add(row, static_cast<unsigned>(col + i), XlsCell::Kind::Number)) {
-            cell->number = RkValue(rk);
-            cell->dateKind = DateKindOfXf(xf);
-          }
-        }
-        break;
-      }
-      case biff::kLabelSst: {
-        unsigned row = c.U16(), col = c.U16();
-        c.U16();
-        std::uint32_t index = c.U32();
-        if (!c.Ok()) break;
-        if (XlsCell* cell = add(row, col, XlsCell::Kind::Text)) {
-          if (index < sst.size()) cell->text = sst[index];
-          else cells.pop_back();  // a string the table does not hold
-        }
-        break;
-      }
-      case biff::kLabel:
-      case biff::kRString: {
-        unsigned row = c.U16(), col = c.U16();
-        c.U16();
-        std::string text = biffVersion_ == 8 ? c.Unicode(2) : c.Bytes(2, codePage);
-        if (!c.Ok()) break;
-        if (XlsCell* cell = add(row, col, XlsCell::Kind::Text)) cell->text = std::move(text);
-        break;
-      }
-      case biff::kBoolErr: {
-        unsigned row = c.U16(), col = c.U16();
-        c.U16();
-        std::uint8_t value = c.U8(), isError = c.U8();
-        if (!c.Ok()) break;
-        if (XlsCell* cell = add(row, col, isError ? XlsCell::Kind::Error : XlsCell::Kind::Bool))
-          cell->number = isError ? value : (value ? 1 : 0);
-        break;
-      }
-      case biff::kFormula: {
-        pendingString = SIZE_MAX;
-        unsigned row = c.U16(), col = c.U16(), xf = c.U16();
-        unsigned char result8[8];
-        for (auto& b : result8) b = c.U8();
-        if (!c.Ok()) break;
-        if (result8[6] == 0xFF && result8[7] == 0xFF) {
-          switch (result8[0]) {
-            case 0:  // text, in the STRING record that follows
-              if (add(row, col, XlsCell::Kind::Text)) pendingString = cells.size() - 1;
-              break;
-            case 1:
-              if (XlsCell* cell = add(row, col, XlsCell::Kind::Bool)) cell->number = result8[2] ? 1 : 0;
-              break;
-            case 2:
-              if (XlsCell* cell = add(row, col, XlsCell::Kind::Error)) cell->number = result8[2];
-              break;
-            case 3:  // empty text
-              add(row, col, XlsCell::Kind::Text);
-              break;
-            default:
-              break;
-          }
-        } else if (XlsCell* cell = add(row, col, XlsCell::Kind::Number)) {
-          std::memcpy(&cell->number, result8, 8);
-          cell->dateKind = DateKindOfXf(xf);
-        }
-        continue;  // keep pendingString for the next record
-      }
-      case biff::kString: {
-        std::string text = biffVersion_ == 8 ? c.Unicode(2) : c.Bytes(2, codePage);
-        if (pendingString != SIZE_MAX && c.Ok()) cells[pendingString].text = std::move(text);
-        pendingString = SIZE_MAX;
-        continue;
-      }
-      case 0x04BC:  // shared formula
-      case 0x0221:  // array formula
-      case 0x0236:  // data table
-        continue;   // these come between a formula and its STRING record
-      default:
-        break;
-    }
-    pendingString = SIZE_MAX;
-  }
-  if (!ended) {
+  if (!parser.Error().empty()) {
     result.cells.clear();
-    result.error = kTruncated;
+    result.error = parser.Error();
     return result;
   }
+  if (ordered) return result;  // one cell per position already, as files are usually written
   // One cell per position, the last record winning.
   std::stable_sort(cells.begin(), cells.end(), [](const XlsCell& a, const XlsCell& b) {
     return a.row != b.row ? a.row < b.row : a.col < b.col;
   });
   std::vector<XlsCell> unique;
   unique.reserve(cells.size());
-  for (auto& cell : cells) {
-    if (!unique.empty() && unique.back().row == cell.row && unique.back().col == cell.col) unique.back() = std::move(cell);
-    else unique.push_back(std::move(cell));
+  for (auto& c : cells) {
+    if (!unique.empty() && unique.back().row == c.row && unique.back().col == c.col) unique.back() = std::move(c);
+    else unique.push_back(std::move(c));
   }
   cells.swap(unique);
   return result;
 }
 
-XlsTableResult CXlsWorkbook::ReadTable(std::string_view tableName) const {
-  XlsTableResult result;
+std::unique_ptr<CXlsTableRows> CXlsWorkbook::OpenTableRows(std::string_view tableName, std::string& error) const {
   const FileTableEntry* entry = nullptr;
   for (const auto& t : tables_)
     if (t.name == tableName) entry = &t;
@@ -488,36 +330,62 @@ XlsTableResult CXlsWorkbook::ReadTable(std::string_view tableName) const {
     for (const auto& t : tables_)
       if (AsciiEqualsIgnoringCase(t.name, tableName)) entry = &t;
   if (!entry) {
-    result.error = "The workbook has no sheet or named range '" + std::string(tableName) + "'.";
-    return result;
+    error = "The workbook has no sheet or named range '" + std::string(tableName) + "'.";
+    return nullptr;
   }
   std::size_t sheet = 0;
-  const XlsNamedRange* named = nullptr;
+  std::optional<CXlsTableRows::Block> block;
   if (entry->kind == FileTableKind::SystemTable) {
     sheet = static_cast<std::size_t>(entry - tables_.data());
   } else {
-    for (const auto& n : names_)
-      if (n.name == entry->name) named = &n;
-    sheet = named->sheet;
+    for (const auto& n : names_) {
+      if (n.name != entry->name) continue;
+      sheet = n.sheet;
+      XlsCellRange named;
+      named.empty = false;
+      named.firstRow = n.firstRow;
+      named.lastRow = n.lastRow;
+      named.firstCol = n.firstCol;
+      named.lastCol = n.lastCol;
+      block = CXlsTableRows::Block{named, true};
+    }
   }
+  auto globals = std::make_shared<SheetGlobals>();
+  globals->codePage.Set(codePage_);
+  globals->sharedStrings = ReadSharedStrings(stream_);
+  globals->xfDateKinds = xfDateKinds_;
+  const std::string_view stream = stream_;
+  const std::uint32_t offset = sheets_[sheet].offset;
+  const int biff = biffVersion_;
+  // The cells straight from the records: files hold them in row order.
+  bool unordered = false;
+  auto rows = CXlsTableRows::Open(
+      [globals, stream, offset, biff] { return std::make_unique<CXlsSheetParser>(stream, offset, globals->Context(biff)); },
+      block, dateSystem1904_, error, &unordered);
+  if (rows || !unordered) return rows;
+  // Records out of order (or one position written twice): sorted cells.
+  error.clear();
   XlsCellsResult cells = ReadSheetCells(sheet);
   if (!cells.error.empty()) {
-    result.error = cells.error;
-    return result;
+    error = cells.error;
+    return nullptr;
   }
-  XlsCellRange range = UsedRange(cells.cells);
-  if (named) {
-    // The named block, cut down to the part of the sheet that is in use (a name
-    // may cover whole columns).
-    XlsCellRange block;
-    block.empty = false;
-    block.firstRow = named->firstRow;
-    block.firstCol = named->firstCol;
-    block.lastRow = range.empty ? named->firstRow : std::max(named->firstRow, std::min(named->lastRow, range.lastRow));
-    block.lastCol = range.empty ? named->firstCol : std::max(named->firstCol, std::min(named->lastCol, range.lastCol));
-    range = block;
+  auto sorted = std::make_shared<const std::vector<XlsCell>>(std::move(cells.cells));
+  return CXlsTableRows::Open([sorted] { return std::make_unique<CXlsVectorCursor>(sorted); }, block, dateSystem1904_,
+                             error);
+}
+
+XlsTableResult CXlsWorkbook::ReadTable(std::string_view tableName) const {
+  XlsTableResult result;
+  std::unique_ptr<CXlsTableRows> rows = OpenTableRows(tableName, result.error);
+  if (!rows) return result;
+  result.table.columns = rows->Columns();
+  std::vector<FileCell> row;
+  while (rows->Next(row)) result.table.rows.push_back(std::move(row));
+  if (!rows->Error().empty()) {
+    result.table = FileTable();
+    result.error = rows->Error();
   }
-  result.table = BuildXlsTable(cells.cells, range, dateSystem1904_);
   return result;
 }
 

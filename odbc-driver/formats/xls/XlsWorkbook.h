@@ -49,6 +49,7 @@ struct XlsTableResult {
 };
 
 class CXlsWorkbook;
+class CXlsTableRows;
 struct XlsOpenResult {
   std::unique_ptr<CXlsWorkbook> workbook;
   std::string error;  // a message for the user when workbook is null
@@ -70,6 +71,10 @@ class CXlsWorkbook {
   const std::vector<XlsSheetInfo>& GetSheets() const { return sheets_; }
   const std::vector<XlsNamedRange>& GetNamedRanges() const { return names_; }
   XlsCellsResult ReadSheetCells(std::size_t sheet) const;
+  // The table of that name delivered row by row (the workbook must outlive
+  // it); nullptr with a message when there is no such table or its sheet
+  // is damaged.
+  std::unique_ptr<CXlsTableRows> OpenTableRows(std::string_view tableName, std::string& error) const;
 
  private:
   CXlsWorkbook() = default;
