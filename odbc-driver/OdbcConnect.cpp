@@ -7,6 +7,7 @@
 #include <map>
 
 #include "odbc-driver/OdbcHandles.h"
+#include "odbc-driver/SqlEscapes.h"
 
 using namespace tavrin;
 
@@ -287,8 +288,12 @@ SQLRETURN SQL_API SQLNativeSql(SQLHDBC ConnectionHandle, SQLCHAR* InStatementTex
   auto* conn = static_cast<OdbcConnection*>(ConnectionHandle);
   if (!conn) return SQL_INVALID_HANDLE;
   conn->diag.Clear();
-  return CopyOutInt(InText(InStatementText, TextLength1), OutStatementText, BufferLength, TextLength2Ptr, &conn->diag,
-                    conn->MessagePrefix());
+  std::string native, error;
+  if (!TranslateOdbcSql(InText(InStatementText, TextLength1), native, error)) {
+    conn->Error("42000", "Syntax error in the SQL statement: " + error);
+    return SQL_ERROR;
+  }
+  return CopyOutInt(native, OutStatementText, BufferLength, TextLength2Ptr, &conn->diag, conn->MessagePrefix());
 }
 
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQLPOINTER InfoValue, SQLSMALLINT BufferLength,
@@ -423,9 +428,18 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQ
     case SQL_OJ_CAPABILITIES: return u32(SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED | SQL_OJ_INNER | SQL_OJ_ALL_COMPARISON_OPS);
     case SQL_SUBQUERIES: return u32(SQL_SQ_CORRELATED_SUBQUERIES | SQL_SQ_COMPARISON | SQL_SQ_EXISTS | SQL_SQ_IN | SQL_SQ_QUANTIFIED);
     case SQL_UNION: return u32(SQL_U_UNION | SQL_U_UNION_ALL);
-    case SQL_STRING_FUNCTIONS: return u32(SQL_FN_STR_LENGTH | SQL_FN_STR_LCASE | SQL_FN_STR_UCASE | SQL_FN_STR_LTRIM | SQL_FN_STR_RTRIM | SQL_FN_STR_SUBSTRING | SQL_FN_STR_REPLACE);
-    case SQL_NUMERIC_FUNCTIONS: return u32(SQL_FN_NUM_ABS | SQL_FN_NUM_ROUND);
+    case SQL_STRING_FUNCTIONS:
+      return u32(SQL_FN_STR_LENGTH | SQL_FN_STR_CHAR_LENGTH | SQL_FN_STR_CHARACTER_LENGTH | SQL_FN_STR_OCTET_LENGTH |
+                 SQL_FN_STR_LCASE | SQL_FN_STR_UCASE | SQL_FN_STR_LTRIM | SQL_FN_STR_RTRIM | SQL_FN_STR_SUBSTRING |
+                 SQL_FN_STR_REPLACE | SQL_FN_STR_LEFT | SQL_FN_STR_RIGHT | SQL_FN_STR_CONCAT | SQL_FN_STR_LOCATE |
+                 SQL_FN_STR_LOCATE_2 | SQL_FN_STR_SPACE);
+    case SQL_NUMERIC_FUNCTIONS:
+      return u32(SQL_FN_NUM_ABS | SQL_FN_NUM_ROUND | SQL_FN_NUM_MOD | SQL_FN_NUM_TRUNCATE | SQL_FN_NUM_CEILING |
+                 SQL_FN_NUM_FLOOR);
     case SQL_TIMEDATE_FUNCTIONS:
+      return u32(SQL_FN_TD_NOW | SQL_FN_TD_CURDATE | SQL_FN_TD_CURTIME | SQL_FN_TD_CURRENT_DATE | SQL_FN_TD_CURRENT_TIME |
+                 SQL_FN_TD_CURRENT_TIMESTAMP | SQL_FN_TD_YEAR | SQL_FN_TD_MONTH | SQL_FN_TD_DAYOFMONTH |
+                 SQL_FN_TD_DAYOFYEAR | SQL_FN_TD_DAYOFWEEK | SQL_FN_TD_HOUR | SQL_FN_TD_MINUTE | SQL_FN_TD_SECOND);
     case SQL_SYSTEM_FUNCTIONS:
     case SQL_CONVERT_FUNCTIONS:
     case SQL_TIMEDATE_ADD_INTERVALS:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "odbc-driver/OdbcHandles.h"
+#include "odbc-driver/SqlEscapes.h"
 
 using namespace tavrin;
 
@@ -27,8 +28,13 @@ SQLRETURN Prepare(OdbcStatement* stmt, const std::string& sql) {
   Unprepare(stmt);
   if (!FlushDeferred(stmt->conn, stmt->diag)) return SQL_ERROR;
   stmt->sql = sql;
+  std::string engineSql, escapeError;
+  if (!TranslateOdbcSql(sql, engineSql, escapeError)) {
+    stmt->Error("42000", "Syntax error in the SQL statement: " + escapeError);
+    return SQL_ERROR;
+  }
   EngineError err;
-  stmt->prepared = stmt->conn->engine->Prepare(sql, stmt->writes, err);
+  stmt->prepared = stmt->conn->engine->Prepare(engineSql, stmt->writes, err);
   std::vector<std::string> warnings = stmt->conn->engine->TakeWarnings();
   for (const auto& w : warnings) stmt->Error("01000", w);
   if (!stmt->prepared) {

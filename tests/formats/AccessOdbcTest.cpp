@@ -84,6 +84,19 @@ TEST(AccessOdbc, ATableWithADeletedColumnIsRead) {
   EXPECT_EQ(rows[1][3], "444.555");
 }
 
+TEST(AccessOdbc, DateLiteralsAndEscapesCompareDateTimesAsDates) {
+  std::filesystem::path source = Fixture("testV1997.mdb");
+  if (source.empty()) GTEST_SKIP() << "testV1997.mdb is absent";
+  test::Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kAccessDriver, source.string()))) << c.LastDiag().message;
+  auto early = test::Query(c, "SELECT [A] FROM [Table1] WHERE [G] < #1/1/1980#");
+  ASSERT_EQ(early.size(), 1u);
+  EXPECT_EQ(early[0][0], "abcdefg");
+  auto late = test::Query(c, "SELECT {fn UCASE(A)} FROM Table1 WHERE G >= {ts '1981-12-12 00:00:00'}");
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0][0], "A");
+}
+
 TEST(AccessOdbc, ADatabaseOfLinkedTablesSaysWhereTheTablesAre) {
   std::filesystem::path source = Fixture("linked.mdb");
   if (source.empty()) GTEST_SKIP() << "linked.mdb is absent";
