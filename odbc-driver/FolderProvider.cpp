@@ -86,6 +86,7 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
   std::sort(names.begin(), names.end());
   // Temporaries of writers that were killed before they could rename them.
   RemoveStaleReplacements(folder, names);
+  const std::vector<std::string> indexNames = IndexFileNames(names);
 
   auto provider = std::unique_ptr<CFolderProvider>(new CFolderProvider);
   provider->folder_ = folder;
@@ -105,7 +106,7 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
     }
     if (!seen.insert(AsciiLower(t.name)).second) continue;
     t.path = base + n;
-    t.readOnlyReason = TableWriteBlocker(t.path, names);
+    t.readOnlyReason = TableWriteBlocker(t.path, indexNames);
     t.writable = t.readOnlyReason.empty();
     provider->tables_.push_back(std::move(t));
   }
@@ -163,7 +164,7 @@ std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& t
   // a writer killed).
   std::vector<std::string> names = FolderNames(folder_);
   RemoveStaleReplacements(folder_, names);
-  std::string blocker = TableWriteBlocker(table.path, names);
+  std::string blocker = TableWriteBlocker(table.path, IndexFileNames(names));
   if (!blocker.empty()) {
     error = "the table '" + table.name + "' is read-only: " + blocker;
     return nullptr;

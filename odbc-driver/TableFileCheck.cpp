@@ -64,7 +64,16 @@ std::string SiblingFile(const std::string& path, const std::vector<std::string>&
   return {};
 }
 
-std::string TableWriteBlocker(const std::string& path, const std::vector<std::string>& names) {
+std::vector<std::string> IndexFileNames(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const auto& name : names) {
+    std::string lower = AsciiLower(name);
+    if (lower.ends_with(".mdx") || lower.ends_with(".cdx")) out.push_back(name);
+  }
+  return out;
+}
+
+std::string TableWriteBlocker(const std::string& path, const std::vector<std::string>& indexNames) {
   std::string error;
   if (!CheckReplaceable(path, error)) return error;
   if (::access(path.c_str(), W_OK) != 0) return "the file '" + BaseName(path) + "' is write-protected";
@@ -77,7 +86,7 @@ std::string TableWriteBlocker(const std::string& path, const std::vector<std::st
     // This driver does not maintain index files. An index of the table's own
     // name (its production index, or one that an application opens with it)
     // would point at the old records after a write, so no write is made.
-    std::string index = SiblingFile(path, names, {"mdx", "cdx"});
+    std::string index = SiblingFile(path, indexNames, {"mdx", "cdx"});
     if (!index.empty())
       return std::string(HasProductionIndexFlag(head) ? "its production index '" : "its index file '") + BaseName(index) +
              "' cannot be kept up to date by this driver; change the table in its dBase or FoxPro application";

@@ -18,9 +18,14 @@ std::vector<std::string> FolderNames(const std::string& folder);
 std::string SiblingFile(const std::string& path, const std::vector<std::string>& names,
                         std::initializer_list<std::string_view> extensions);
 
+// The names among a folder's `names` that are dBase index files (.mdx,
+// .cdx), picked once for all tables of the folder.
+std::vector<std::string> IndexFileNames(const std::vector<std::string>& names);
+
 // Why the table at `path` cannot be changed, for the user, or empty when it
 // can: a link or special file, no write permission on it or its folder, or
-// (dBase) an index file that a write would leave out of date.
-std::string TableWriteBlocker(const std::string& path, const std::vector<std::string>& names);
+// (dBase) an index file among `indexNames` that a write would leave out of
+// date.
+std::string TableWriteBlocker(const std::string& path, const std::vector<std::string>& indexNames);
 
 }  // namespace tavrin
