@@ -4,16 +4,18 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "desktop/db/ErrorReports.h"
+#include "desktop/db/LostConnection.h"
 #include "desktop/db/OdbcConnection.h"
 #include "desktop/db/OdbcDiagnostics.h"
+#include "desktop/db/OdbcStatement.h"
 #include "desktop/db/QueryComposition.h"
-#include "desktop/handheld/FieldCodes.h"
+#include "desktop/db/TableSnapshot.h"
+#include "desktop/db/WriteTarget.h"
 #include "desktop/handheld/PdbTableFile.h"
-#include "platform/CodePage.h"
+#include "desktop/handheld/RestoreRowValues.h"
 
 namespace tavrin {
 namespace {
@@ -31,193 +33,6 @@ std::string QuotedName(const COdbcConnection& connection, const std::string& nam
 
 std::string DriverReport(SQLSMALLINT handleType, SQLHANDLE handle) {
   return "ODBC Reports : \n\n" + FormatClassifiedReport(ReadFirstDiagRecord(handleType, handle));
-}
-
-constexpr const char* kUnchanged = "Nothing was restored; the table is as it was.";
-
-// A statement handle freed with its scope.
-class CStatement {
- public:
-  explicit CStatement(SQLHDBC connection) {
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle_))) handle_ = SQL_NULL_HSTMT;
-  }
-  ~CStatement() {
-    if (handle_ != SQL_NULL_HSTMT) {
-      SQLFreeStmt(handle_, SQL_CLOSE);
-      SQLFreeHandle(SQL_HANDLE_STMT, handle_);
-    }
-  }
-  CStatement(const CStatement&) = delete;
-  CStatement& operator=(const CStatement&) = delete;
-  SQLHSTMT Get() const { return handle_; }
-  bool Valid() const { return handle_ != SQL_NULL_HSTMT; }
-
- private:
-  SQLHSTMT handle_ = SQL_NULL_HSTMT;
-};
-
-// Autocommit off for the scope; without a commit the work is rolled back.
-// Autocommit is switched on again in every case.
-class CTransaction {
- public:
-  explicit CTransaction(SQLHDBC connection) : connection_(connection) {
-    began_ = Succeeded(SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
-                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER));
-  }
-  ~CTransaction() {
-    if (began_ && !ended_) SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
-    if (began_) {
-      SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                        SQL_IS_UINTEGER);
-    }
-  }
-  CTransaction(const CTransaction&) = delete;
-  CTransaction& operator=(const CTransaction&) = delete;
-
-  bool Began() const { return began_; }
-  bool Commit() {
-    ended_ = true;
-    return Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT));
-  }
-  bool Rollback() {
-    ended_ = true;
-    return Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK));
-  }
-
- private:
-  SQLHDBC connection_;
-  bool began_ = false;
-  bool ended_ = false;
-};
-
-// The buffer of one backup field, bound to its table column.
-struct BoundField {
-  uint16_t code = 0;
-  SQLSMALLINT cType = 0;  // 0: not bound, the column receives no value
-  std::vector<char> buffer;
-  SQLLEN indicator = SQL_NULL_DATA;
-};
-
-constexpr size_t kTextBuffer = 65535;
-
-BoundField BindingFor(uint16_t code, int16_t size) {
-  BoundField field;
-  field.code = code;
-  switch (code) {
-    case kFieldText: field.cType = SQL_C_CHAR; field.buffer.resize(kTextBuffer); break;
-    case kFieldNumericText:
-      field.cType = SQL_C_CHAR;
-      field.buffer.resize(static_cast<size_t>(std::max<int16_t>(size, 0)) + 50);
-      break;
-    case kFieldDouble: field.cType = SQL_C_DOUBLE; field.buffer.resize(8); break;
-    case kFieldSingle: field.cType = SQL_C_FLOAT; field.buffer.resize(4); break;
-    case kFieldInt32: field.cType = SQL_C_SLONG; field.buffer.resize(4); break;
-    case kFieldUInt32: field.cType = SQL_C_ULONG; field.buffer.resize(4); break;
-    case kFieldInt16: field.cType = SQL_C_SSHORT; field.buffer.resize(2); break;
-    case kFieldUInt16: field.cType = SQL_C_USHORT; field.buffer.resize(2); break;
-    case kFieldTimestamp: field.cType = SQL_C_TYPE_TIMESTAMP; field.buffer.resize(sizeof(SQL_TIMESTAMP_STRUCT)); break;
-    case kFieldTime: field.cType = SQL_C_TYPE_TIME; field.buffer.resize(sizeof(SQL_TIME_STRUCT)); break;
-    case kFieldDate: field.cType = SQL_C_TYPE_DATE; field.buffer.resize(sizeof(SQL_DATE_STRUCT)); break;
-    case kFieldInt8: field.cType = SQL_C_STINYINT; field.buffer.resize(2); break;
-    case kFieldBit: field.cType = SQL_C_BIT; field.buffer.resize(2); break;
-    case kFieldTinyInt: field.cType = SQL_C_TINYINT; field.buffer.resize(2); break;
-    default: break;
-  }
-  return field;
-}
-
-// The text cut to fit the buffer with its zero byte, never inside a
-// character.
-void PutText(BoundField& field, const std::string& text) {
-  if (text.empty()) {
-    field.indicator = SQL_NULL_DATA;
-    return;
-  }
-  size_t length = std::min(text.size(), field.buffer.size() - 1);
-  if (length < text.size()) {
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  }
-  std::memcpy(field.buffer.data(), text.data(), length);
-  field.buffer[length] = '\0';
-  field.indicator = static_cast<SQLLEN>(length);
-}
-
-template <typename T>
-void PutValue(BoundField& field, const T& value) {
-  std::memcpy(field.buffer.data(), &value, sizeof value);
-  field.indicator = sizeof value;
-}
-
-// Reads the value at the file's current position into the field's buffer.
-void FillValue(CPdbTableFile& file, BoundField& field) {
-  switch (field.code) {
-    case kFieldText:
-    case kFieldNumericText: PutText(field, Cp1252ToUtf8(file.ReadString())); break;
-    case kFieldDouble: PutValue(field, file.ReadDoubleBE()); break;
-    case kFieldSingle: PutValue(field, static_cast<float>(file.ReadFloatBE())); break;
-    case kFieldInt32: PutValue(field, static_cast<SQLINTEGER>(file.ReadUInt32BE())); break;
-    case kFieldUInt32: PutValue(field, static_cast<SQLUINTEGER>(file.ReadUInt32BE())); break;
-    case kFieldInt16: PutValue(field, static_cast<SQLSMALLINT>(file.ReadUInt16BE())); break;
-    case kFieldUInt16: PutValue(field, static_cast<SQLUSMALLINT>(file.ReadUInt16BE())); break;
-    case kFieldTimestamp: {
-      const PdbTimestamp stored = file.ReadTimestamp();
-      if (stored.year == 0 && stored.month == 0 && stored.day == 0 && stored.hour == 0 && stored.minute == 0) {
-        field.indicator = SQL_NULL_DATA;
-        break;
-      }
-      SQL_TIMESTAMP_STRUCT value{};
-      value.year = static_cast<SQLSMALLINT>(stored.year);
-      value.month = stored.month;
-      value.day = stored.day;
-      value.hour = stored.hour;
-      value.minute = stored.minute;
-      // The seconds are stored little-endian, as this host keeps them.
-      value.second = stored.second;
-      value.fraction = stored.fraction;
-      PutValue(field, value);
-      break;
-    }
-    case kFieldTime: {
-      uint8_t hour = 0;
-      uint8_t minute = 0;
-      file.ReadTimeBytes(hour, minute);
-      if (hour == 0 && minute == 0) {
-        field.indicator = SQL_NULL_DATA;
-        break;
-      }
-      SQL_TIME_STRUCT value{};
-      value.hour = hour;
-      value.minute = minute;
-      PutValue(field, value);
-      break;
-    }
-    case kFieldDate: {
-      uint16_t stored = 0;
-      file.Read(&stored, 2);
-      if (stored == 0) {
-        field.indicator = SQL_NULL_DATA;
-        break;
-      }
-      int year = 0;
-      int month = 0;
-      int day = 0;
-      UnpackDate(stored, year, month, day);
-      SQL_DATE_STRUCT value{};
-      value.year = static_cast<SQLSMALLINT>(year);
-      value.month = static_cast<SQLUSMALLINT>(month);
-      value.day = static_cast<SQLUSMALLINT>(day);
-      PutValue(field, value);
-      break;
-    }
-    case kFieldInt8:
-    case kFieldBit:
-    case kFieldTinyInt: {
-      field.buffer[0] = static_cast<char>(file.ReadByte());
-      field.indicator = 1;
-      break;
-    }
-    default: break;
-  }
 }
 
 struct ColumnDescription {
@@ -265,7 +80,7 @@ bool IsMissingBulkAdd(const OdbcDiagRecord& record) { return record.state == "IM
 // The prepared INSERT that takes a row when the driver cannot bulk-add:
 // the bound fields' columns by name, their buffers as parameters.
 bool PrepareInsert(const COdbcConnection& connection, SQLHSTMT select, const std::string& quotedTable,
-                   std::vector<BoundField>& fields, CStatement& insert, std::string& errorText) {
+                   std::vector<BoundField>& fields, COdbcStatement& insert, std::string& errorText) {
   std::string columns;
   std::string marks;
   std::vector<ColumnDescription> described;
@@ -308,9 +123,296 @@ bool PrepareInsert(const COdbcConnection& connection, SQLHSTMT select, const std
   return true;
 }
 
+
+constexpr const char* kUnchanged = "Nothing was restored; the table is as it was.";
+
 RestoreOutcome Refused(std::string text) {
   RestoreOutcome outcome;
   outcome.errorText = std::move(text);
+  return outcome;
+}
+
+// Autocommit off for the scope; without a commit the work is rolled back.
+// Autocommit is switched on again in every case, unless the link is gone.
+class CTransaction {
+ public:
+  explicit CTransaction(SQLHDBC connection) : connection_(connection) {
+    began_ = Succeeded(SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER));
+  }
+  ~CTransaction() {
+    if (!began_ || abandoned_) return;
+    if (!ended_) SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
+    SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      SQL_IS_UINTEGER);
+  }
+  CTransaction(const CTransaction&) = delete;
+  CTransaction& operator=(const CTransaction&) = delete;
+
+  bool Began() const { return began_; }
+  bool Commit() {
+    ended_ = true;
+    return !began_ || Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT));
+  }
+  bool Rollback() {
+    ended_ = true;
+    return began_ && Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK));
+  }
+  // Back to autocommit now (the rows are put back outside the transaction).
+  void End() {
+    if (!began_ || abandoned_) return;
+    if (!ended_) Rollback();
+    SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      SQL_IS_UINTEGER);
+    began_ = false;
+  }
+  // The link is gone: nothing more is asked of the source.
+  void Abandon() { abandoned_ = true; }
+
+ private:
+  SQLHDBC connection_;
+  bool began_ = false;
+  bool ended_ = false;
+  bool abandoned_ = false;
+};
+
+std::string RowsText(size_t rows) { return std::to_string(rows) + (rows == 1 ? " row" : " rows"); }
+
+// One restore into one table: the steps of RestoreIntoTable and what they
+// share.
+class CTableRestore {
+ public:
+  CTableRestore(CPdbTableFile& backup, COdbcConnection& connection, const std::string& tableName,
+                const std::string& quoted, const RestoreOptions& options)
+      : backup_(backup), connection_(connection), dbc_(connection.GetConnectionHandle()), table_(tableName),
+        quoted_(quoted), options_(options) {}
+
+  RestoreOutcome Run(bool canRollBack);
+
+ private:
+  // Writes every backup row; false with the reason in failure_ (and
+  // linkLost_ when the link broke).
+  bool WriteRows();
+  bool Fail(const std::string& what, COdbcStatement* statement);
+  // After a failure: undo, check, put the kept rows back when needed, and
+  // say exactly what the table now holds.
+  RestoreOutcome Recover(CTransaction& transaction);
+  std::string InsertForSnapshot() const;
+
+  CPdbTableFile& backup_;
+  COdbcConnection& connection_;
+  SQLHDBC dbc_;
+  const std::string& table_;
+  const std::string& quoted_;
+  const RestoreOptions& options_;
+  CTableSnapshot kept_;
+  bool haveCopy_ = false;
+  bool addedByInsert_ = false;
+  bool linkLost_ = false;
+  std::string failure_;
+};
+
+bool CTableRestore::Fail(const std::string& what, COdbcStatement* statement) {
+  if (statement != nullptr && statement->NoteFailure()) linkLost_ = true;
+  if (!linkLost_ && ConnectionIsDead(dbc_)) linkLost_ = true;
+  failure_ = what;
+  return false;
+}
+
+std::string CTableRestore::InsertForSnapshot() const {
+  std::string columns;
+  std::string marks;
+  for (const SnapshotColumn& column : kept_.Columns()) {
+    const std::string quoted = QuotedName(connection_, column.name);
+    if (quoted.empty()) return {};
+    if (!columns.empty()) {
+      columns += ", ";
+      marks += ", ";
+    }
+    columns += quoted;
+    marks += "?";
+  }
+  return "Insert into " + quoted_ + " (" + columns + ") values (" + marks + ")";
+}
+
+RestoreOutcome CTableRestore::Run(bool canRollBack) {
+  std::string readError;
+  haveCopy_ = kept_.Read(dbc_, "Select * from " + quoted_, readError);
+  if (!haveCopy_ && (!canRollBack || kept_.LinkLost())) {
+    RestoreOutcome outcome = Refused("The rows of " + table_ + " could not be read to keep a copy of them, so the "
+                                     "restore was not started. Nothing was changed.\n\n" + readError);
+    outcome.connectionLost = kept_.LinkLost();
+    return outcome;
+  }
+  CTransaction transaction(dbc_);
+  if (!transaction.Began() && canRollBack) {
+    return Refused("The desktop database cannot take the rows in one transaction. " + std::string(kUnchanged) +
+                   "\n\n" + DriverReport(SQL_HANDLE_DBC, dbc_));
+  }
+  if (!WriteRows()) return Recover(transaction);
+  if (!transaction.Commit()) {
+    Fail("The desktop database refused to keep the restored rows.\n\n" + DriverReport(SQL_HANDLE_DBC, dbc_),
+         nullptr);
+    return Recover(transaction);
+  }
+  RestoreOutcome outcome;
+  outcome.restored = true;
+  outcome.rows = backup_.GetRowCount();
+  outcome.addedByInsert = addedByInsert_;
+  return outcome;
+}
+
+bool CTableRestore::WriteRows() {
+  const int32_t rows = backup_.GetRowCount();
+  const int16_t fieldCount = backup_.GetColumnCount();
+  {
+    COdbcStatement erase(dbc_);
+    std::string sql = "Delete from " + quoted_;
+    const SQLRETURN result = erase.Valid() ? SQLExecDirect(erase.Get(), Sql(sql), SQL_NTS) : SQL_ERROR;
+    if (!Succeeded(result) && result != SQL_NO_DATA) {
+      return Fail("The rows of " + table_ + " could not be deleted.\n\n" + DriverReport(SQL_HANDLE_STMT, erase.Get()),
+                  &erase);
+    }
+  }
+
+  COdbcStatement select(dbc_);
+  if (!select.Valid()) return Fail("No statement could be made on the desktop database.", &select);
+  SQLSetStmtAttr(select.Get(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), SQL_IS_INTEGER);
+  SQLSetStmtAttr(select.Get(), SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), SQL_IS_INTEGER);
+  std::string selectSql = "Select * from " + quoted_;
+  if (!Succeeded(SQLPrepare(select.Get(), Sql(selectSql), SQL_NTS)) || !Succeeded(SQLExecute(select.Get()))) {
+    return Fail("The table " + table_ + " could not be opened.\n\n" + DriverReport(SQL_HANDLE_STMT, select.Get()),
+                &select);
+  }
+  SQLSMALLINT columnCount = 0;
+  SQLNumResultCols(select.Get(), &columnCount);
+  if (fieldCount > columnCount) {
+    return Fail("The backup copy has " + std::to_string(fieldCount) + " fields, the table " + table_ + " " +
+                    std::to_string(columnCount) + " columns.",
+                nullptr);
+  }
+
+  std::vector<BoundField> fields;
+  fields.reserve(static_cast<size_t>(std::max<int16_t>(fieldCount, 0)));
+  for (int16_t i = 0; i < fieldCount; ++i) {
+    fields.push_back(BindingFor(static_cast<uint16_t>(backup_.GetColumnType(i)), backup_.GetColumnSize(i)));
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    BoundField& field = fields[i];
+    if (field.cType == 0) continue;
+    if (!Succeeded(SQLBindCol(select.Get(), static_cast<SQLUSMALLINT>(i + 1), field.cType, field.buffer.data(),
+                              static_cast<SQLLEN>(field.buffer.size()), &field.indicator))) {
+      return Fail("Column " + std::to_string(i + 1) + " of " + table_ + " cannot take field " +
+                      backup_.GetColumnName(static_cast<int16_t>(i)) + " of the backup copy.\n\n" +
+                      DriverReport(SQL_HANDLE_STMT, select.Get()),
+                  &select);
+    }
+  }
+
+  COdbcStatement insert(dbc_);
+  // Our own INSERT from the start: for rows with a timestamp (a bulk add
+  // cannot tell the driver the column's precision, and the SQLite driver
+  // then writes the value without its seconds), and for the MySQL family,
+  // whose connector corrupts its own memory when the link to the server
+  // breaks during a bulk add (and crashes freeing the cursor of a bulk add
+  // on a name that needs the back quote).
+  const bool hasTimestamp = std::any_of(fields.begin(), fields.end(), [](const BoundField& field) {
+    return field.cType == SQL_C_TYPE_TIMESTAMP;
+  });
+  bool useInsert = false;
+  if (hasTimestamp || connection_.GetDialect().mysqlFamily || IsMySqlFamily(dbc_)) {
+    std::string error;
+    if (!PrepareInsert(connection_, select.Get(), quoted_, fields, insert, error)) {
+      return Fail("The rows cannot be added to " + table_ + ".\n\n" + error, &insert);
+    }
+    useInsert = true;
+  }
+  for (int32_t row = 0; row < rows; ++row) {
+    if (options_.progress && !options_.progress(row, rows)) {
+      return Fail("The restore was stopped at row " + std::to_string(row + 1) + " of " + std::to_string(rows) + ".",
+                  nullptr);
+    }
+    const uint32_t record = backup_.GetRecordOffset(static_cast<uint16_t>(row));
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].cType == 0) continue;
+      backup_.Seek(backup_.FieldPosition(record, static_cast<int16_t>(i)));
+      FillValue(backup_, fields[i]);
+    }
+    if (!useInsert) {
+      if (Succeeded(SQLBulkOperations(select.Get(), SQL_ADD))) continue;
+      const OdbcDiagRecord refused = ReadFirstDiagRecord(SQL_HANDLE_STMT, select.Get());
+      if (!IsMissingBulkAdd(refused)) {
+        return Fail("Row " + std::to_string(row + 1) + " of the backup copy could not be written into " + table_ +
+                        ".\n\nODBC Reports : \n\n" + FormatClassifiedReport(refused),
+                    &select);
+      }
+      std::string error;
+      if (!PrepareInsert(connection_, select.Get(), quoted_, fields, insert, error)) {
+        return Fail("The rows cannot be added to " + table_ + ".\n\n" + error, &insert);
+      }
+      useInsert = true;
+    }
+    if (!Succeeded(SQLExecute(insert.Get()))) {
+      return Fail("Row " + std::to_string(row + 1) + " of the backup copy could not be written into " + table_ +
+                      ".\n\n" + DriverReport(SQL_HANDLE_STMT, insert.Get()),
+                  &insert);
+    }
+  }
+  select.CloseCursor();
+  insert.CloseCursor();
+  addedByInsert_ = useInsert;
+  return true;
+}
+
+RestoreOutcome CTableRestore::Recover(CTransaction& transaction) {
+  RestoreOutcome outcome;
+  outcome.connectionLost = linkLost_;
+  if (linkLost_) {
+    transaction.Abandon();
+    outcome.errorText = failure_ + "\n\nThe connection to the desktop database was lost, so what the table now "
+                                   "holds cannot be checked.";
+    outcome.errorText += haveCopy_ ? " It held " + RowsText(kept_.RowCount()) + " before the restore." : "";
+    return outcome;
+  }
+  const bool rolledBack = transaction.Rollback();
+  transaction.End();
+  if (!haveCopy_) {
+    outcome.errorText = failure_ + "\n\n" +
+                        (rolledBack ? "Nothing was restored; the desktop database undid the changes."
+                                    : "The desktop database could not undo the changes made so far.");
+    return outcome;
+  }
+  CTableSnapshot now;
+  std::string error;
+  if (now.Read(dbc_, "Select * from " + quoted_, error) && now.SameRows(kept_)) {
+    outcome.errorText = failure_ + "\n\n" + kUnchanged;
+    return outcome;
+  }
+  // The source did not undo everything: the kept rows go back.
+  const std::string insertSql = InsertForSnapshot();
+  COdbcStatement erase(dbc_);
+  std::string deleteSql = "Delete from " + quoted_;
+  bool putBack = !insertSql.empty() && erase.Valid();
+  if (putBack) {
+    const SQLRETURN result = SQLExecDirect(erase.Get(), Sql(deleteSql), SQL_NTS);
+    putBack = Succeeded(result) || result == SQL_NO_DATA;
+    if (!putBack) error = DriverReport(SQL_HANDLE_STMT, erase.Get());
+  }
+  if (putBack) putBack = kept_.WriteBack(dbc_, insertSql, error);
+  CTableSnapshot again;
+  std::string readError;
+  const bool checked = again.Read(dbc_, "Select * from " + quoted_, readError);
+  if (putBack && checked && again.SameRows(kept_)) {
+    outcome.errorText = failure_ + "\n\nNothing was restored. The desktop database could not undo the change, so "
+                                   "the " + RowsText(kept_.RowCount()) + " the table held were written back; the "
+                                   "table is as it was.";
+    return outcome;
+  }
+  outcome.connectionLost = kept_.LinkLost() || again.LinkLost();
+  outcome.errorText = failure_ + "\n\nThe desktop database could not undo the change, and the table could not be "
+                                 "put back as it was: it held " + RowsText(kept_.RowCount()) + " before the restore";
+  outcome.errorText += checked ? " and holds " + RowsText(again.RowCount()) + " now." : "; what it holds now cannot be read.";
+  if (!error.empty()) outcome.errorText += "\n\n" + error;
   return outcome;
 }
 
@@ -325,7 +427,22 @@ bool SourceListsTable(COdbcConnection& connection, const std::string& tableName)
   return std::find(tables.begin(), tables.end(), tableName) != tables.end();
 }
 
-RestoreOutcome RestoreIntoTable(CPdbTableFile& backup, COdbcConnection& connection, const std::string& tableName) {
+RestoreTargetCheck CheckRestoreIntoTable(COdbcConnection& connection, const std::string& tableName) {
+  RestoreTargetCheck check;
+  if (!connection.IsConnected()) return check;
+  const WriteTargetCheck target = CheckWriteTarget(connection.GetConnectionHandle(), tableName);
+  if (!target.writable) {
+    check.possible = false;
+    check.refusal = target.refusal;
+  } else if (!target.canRollBack) {
+    check.warning = target.why + "\n\nIf the restore fails part-way, the rows the table holds now are written "
+                                 "back from a copy kept before anything is deleted.";
+  }
+  return check;
+}
+
+RestoreOutcome RestoreIntoTable(CPdbTableFile& backup, COdbcConnection& connection, const std::string& tableName,
+                                const RestoreOptions& options) {
   if (!connection.IsConnected()) return Refused("The desktop database is not open. " + std::string(kUnchanged));
   if (!backup.IsOpenFlag()) return Refused("The backup copy is not open. " + std::string(kUnchanged));
   if (!SourceListsTable(connection, tableName)) {
@@ -333,122 +450,15 @@ RestoreOutcome RestoreIntoTable(CPdbTableFile& backup, COdbcConnection& connecti
   }
   const std::string quoted = QuotedTableName(connection, tableName);
   if (quoted.empty()) return Refused("The table name '" + tableName + "' cannot be quoted. " + kUnchanged);
-
-  const int32_t rows = backup.GetRowCount();
-  const int16_t fieldCount = backup.GetColumnCount();
-  const SQLHDBC dbc = connection.GetConnectionHandle();
-
-  CTransaction transaction(dbc);
-  if (!transaction.Began()) {
-    return Refused("The desktop database cannot take the rows in one transaction. " + std::string(kUnchanged) +
-                   "\n\n" + DriverReport(SQL_HANDLE_DBC, dbc));
-  }
-  auto fail = [&transaction](const std::string& what) {
-    RestoreOutcome outcome;
-    if (transaction.Rollback()) {
-      outcome.errorText = what + "\n\n" + kUnchanged;
-    } else {
-      outcome.errorText = what + "\n\nThe desktop database could not undo the changes made so far.";
-    }
-    return outcome;
-  };
-
-  {
-    CStatement erase(dbc);
-    std::string sql = "Delete from " + quoted;
-    const SQLRETURN result = erase.Valid() ? SQLExecDirect(erase.Get(), Sql(sql), SQL_NTS) : SQL_ERROR;
-    if (!Succeeded(result) && result != SQL_NO_DATA) {
-      return fail("The rows of " + tableName + " could not be deleted.\n\n" + DriverReport(SQL_HANDLE_STMT, erase.Get()));
-    }
-  }
-
-  CStatement select(dbc);
-  if (!select.Valid()) return fail("No statement could be made on the desktop database.");
-  SQLSetStmtAttr(select.Get(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), SQL_IS_INTEGER);
-  SQLSetStmtAttr(select.Get(), SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), SQL_IS_INTEGER);
-  std::string selectSql = "Select * from " + quoted;
-  if (!Succeeded(SQLPrepare(select.Get(), Sql(selectSql), SQL_NTS)) || !Succeeded(SQLExecute(select.Get()))) {
-    return fail("The table " + tableName + " could not be opened.\n\n" + DriverReport(SQL_HANDLE_STMT, select.Get()));
-  }
-  SQLSMALLINT columnCount = 0;
-  SQLNumResultCols(select.Get(), &columnCount);
-  if (fieldCount > columnCount) {
-    return fail("The backup copy has " + std::to_string(fieldCount) + " fields, the table " + tableName + " " +
-                std::to_string(columnCount) + " columns.");
-  }
-
-  std::vector<BoundField> fields;
-  fields.reserve(static_cast<size_t>(std::max<int16_t>(fieldCount, 0)));
-  for (int16_t i = 0; i < fieldCount; ++i) {
-    fields.push_back(BindingFor(static_cast<uint16_t>(backup.GetColumnType(i)), backup.GetColumnSize(i)));
-  }
-  for (size_t i = 0; i < fields.size(); ++i) {
-    BoundField& field = fields[i];
-    if (field.cType == 0) continue;
-    if (!Succeeded(SQLBindCol(select.Get(), static_cast<SQLUSMALLINT>(i + 1), field.cType, field.buffer.data(),
-                              static_cast<SQLLEN>(field.buffer.size()), &field.indicator))) {
-      return fail("Column " + std::to_string(i + 1) + " of " + tableName + " cannot take field " +
-                  backup.GetColumnName(static_cast<int16_t>(i)) + " of the backup copy.\n\n" +
-                  DriverReport(SQL_HANDLE_STMT, select.Get()));
-    }
-  }
-
-  CStatement insert(dbc);
-  // MariaDB Connector/ODBC builds its own statement for a bulk add and
-  // breaks (it crashes freeing the cursor) on a name that needs the back
-  // quote: such names get our own INSERT from the start. So do rows with a
-  // timestamp: a bulk add cannot tell the driver the column's precision,
-  // and the SQLite driver then writes the value without its seconds.
-  const bool hasTimestamp = std::any_of(fields.begin(), fields.end(), [](const BoundField& field) {
-    return field.cType == SQL_C_TYPE_TIMESTAMP;
-  });
-  bool useInsert = false;
-  if (hasTimestamp || (connection.GetDialect().mysqlFamily && !IsPlainName(tableName))) {
-    std::string error;
-    if (!PrepareInsert(connection, select.Get(), quoted, fields, insert, error)) {
-      return fail("The rows cannot be added to " + tableName + ".\n\n" + error);
-    }
-    useInsert = true;
-  }
-  for (int32_t row = 0; row < rows; ++row) {
-    const uint32_t record = backup.GetRecordOffset(static_cast<uint16_t>(row));
-    for (size_t i = 0; i < fields.size(); ++i) {
-      if (fields[i].cType == 0) continue;
-      backup.Seek(backup.FieldPosition(record, static_cast<int16_t>(i)));
-      FillValue(backup, fields[i]);
-    }
-    if (!useInsert) {
-      if (Succeeded(SQLBulkOperations(select.Get(), SQL_ADD))) continue;
-      const OdbcDiagRecord refused = ReadFirstDiagRecord(SQL_HANDLE_STMT, select.Get());
-      if (!IsMissingBulkAdd(refused)) {
-        return fail("Row " + std::to_string(row + 1) + " of the backup copy could not be written into " + tableName +
-                    ".\n\nODBC Reports : \n\n" + FormatClassifiedReport(refused));
-      }
-      std::string error;
-      if (!PrepareInsert(connection, select.Get(), quoted, fields, insert, error)) {
-        return fail("The rows cannot be added to " + tableName + ".\n\n" + error);
-      }
-      useInsert = true;
-    }
-    if (!Succeeded(SQLExecute(insert.Get()))) {
-      return fail("Row " + std::to_string(row + 1) + " of the backup copy could not be written into " + tableName +
-                  ".\n\n" + DriverReport(SQL_HANDLE_STMT, insert.Get()));
-    }
-  }
-  SQLFreeStmt(select.Get(), SQL_CLOSE);
-  SQLFreeStmt(insert.Get(), SQL_CLOSE);
-  if (!transaction.Commit()) {
-    RestoreOutcome outcome;
-    const std::string report = DriverReport(SQL_HANDLE_DBC, dbc);
-    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-    outcome.errorText = "The desktop database refused to keep the restored rows.\n\n" + report;
+  const WriteTargetCheck target = CheckWriteTarget(connection.GetConnectionHandle(), tableName);
+  if (!target.writable) return Refused(target.refusal);
+  if (!target.canRollBack && !options.withoutRollback) {
+    RestoreOutcome outcome = Refused(target.why + " The restore was not started; nothing was changed.");
+    outcome.needsConsent = true;
     return outcome;
   }
-  RestoreOutcome outcome;
-  outcome.restored = true;
-  outcome.rows = rows;
-  outcome.addedByInsert = useInsert;
-  return outcome;
+  CTableRestore restore(backup, connection, tableName, quoted, options);
+  return restore.Run(target.canRollBack);
 }
 
 }  // namespace tavrin

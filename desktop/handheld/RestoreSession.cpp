@@ -89,7 +89,13 @@ std::string CurrentContentQuery(IRestoreHost& host, const SourceInformation& sou
 
 bool IsRestorableKind(uint16_t kind) { return kind == kSourceKindPlain || kind == kSourceKindDbase; }
 
-RestoreOutcome RestoreBackupInto(IRestoreHost& host, CPdbTableFile& backup, const SourceInformation& source) {
+RestoreTargetCheck CheckBeforeRestore(IRestoreHost& host, const SourceInformation& source) {
+  if (!host.SourceOpen() || host.SourceIsExcel()) return RestoreTargetCheck{};
+  return CheckRestoreIntoTable(host.Connection(), source.tableName);
+}
+
+RestoreOutcome RestoreBackupInto(IRestoreHost& host, CPdbTableFile& backup, const SourceInformation& source,
+                                 const RestoreOptions& options) {
   RestoreOutcome outcome;
   if (!backup.IsOpenFlag() || !IsRestorableKind(source.kind)) {
     outcome.errorText = kNotValidBackupText;
@@ -108,7 +114,7 @@ RestoreOutcome RestoreBackupInto(IRestoreHost& host, CPdbTableFile& backup, cons
     }
     return RestoreIntoWorkbook(*workbook, backup, source.tableName);
   }
-  return RestoreIntoTable(backup, host.Connection(), source.tableName);
+  return RestoreIntoTable(backup, host.Connection(), source.tableName, options);
 }
 
 }  // namespace tavrin

@@ -80,9 +80,17 @@ std::string CurrentContentQuery(IRestoreHost& host, const SourceInformation& sou
 // select-all of a whole table (4) or of a dBase file opened by path (7).
 bool IsRestorableKind(uint16_t kind);
 
+// What the user must hear before the restore question, asked of the open
+// source without changing anything: that it cannot be written at all
+// (refusal: say so and do not ask), or that it cannot undo a failed
+// restore (warning: add it to the question, and pass
+// RestoreOptions::withoutRollback when the user agrees).
+RestoreTargetCheck CheckBeforeRestore(IRestoreHost& host, const SourceInformation& source);
+
 // Writes the backup back into the open source: into the sheet of a
 // workbook, or as the new rows of the table. Refused with
 // kNotValidBackupText for another source kind.
-RestoreOutcome RestoreBackupInto(IRestoreHost& host, CPdbTableFile& backup, const SourceInformation& source);
+RestoreOutcome RestoreBackupInto(IRestoreHost& host, CPdbTableFile& backup, const SourceInformation& source,
+                                 const RestoreOptions& options = {});
 
 }  // namespace tavrin

@@ -132,6 +132,11 @@ TEST(RestoreFileTest, ATextFolderIsReopenedFromItsFolderAndItsTableGetsTheBackup
   ASSERT_TRUE(host.FetchContents(CurrentContentQuery(host, source), nullptr));
   EXPECT_EQ(host.GetActiveReader()->GetRowCount(), 1);
 
+  // The driver reports the folder writable and able to undo: no refusal,
+  // no warning before the question.
+  const RestoreTargetCheck check = CheckBeforeRestore(host, source);
+  EXPECT_TRUE(check.possible) << check.refusal;
+  EXPECT_TRUE(check.warning.empty()) << check.warning;
   const RestoreOutcome outcome = RestoreBackupInto(host, backup, source);
   EXPECT_TRUE(outcome.restored) << outcome.errorText;
   EXPECT_EQ(outcome.rows, 2);

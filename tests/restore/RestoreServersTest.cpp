@@ -202,6 +202,66 @@ TEST(RestoreMySqlTest, KeywordsAndOddNamesAreQuotedWithTheBackQuote) {
   }
 }
 
+// A MyISAM table cannot undo: the user is asked first, and a restore that
+// fails at row 3 puts the rows the table held back, as the server's own
+// client then shows.
+TEST(RestoreMyIsamTest, ARestoreThatFailsPutsTheKeptRowsBackAndOnlyThenSaysSo) {
+  CAppContext context;
+  COdbcConnection connection(context);
+  std::string error;
+  if (connection.Connect(kOwnDataSourceName, 0, "TavrinMySQL", "tavrin", "", &error) != 1) {
+    GTEST_SKIP() << "MariaDB is not running: " << error;
+  }
+  const SQLHDBC dbc = connection.GetConnectionHandle();
+  ASSERT_EQ(test::ExecuteAll(dbc, {"DROP TABLE IF EXISTS MyIsamOrders", "DROP TABLE IF EXISTS InnoOrders",
+                                   "CREATE TABLE InnoOrders (Id INT) ENGINE=InnoDB",
+                                   "CREATE TABLE MyIsamOrders (Id INT, Name VARCHAR(20), At DATETIME) ENGINE=MyISAM",
+                                   "INSERT INTO MyIsamOrders VALUES (1, 'a', '2024-01-02 03:04:05')",
+                                   "INSERT INTO MyIsamOrders VALUES (2, 'b', NULL)",
+                                   "INSERT INTO MyIsamOrders VALUES (2, 'again', NULL)",
+                                   "INSERT INTO MyIsamOrders VALUES (4, 'd', NULL)"}),
+            "");
+  EXPECT_EQ(CheckRestoreIntoTable(connection, "InnoOrders").warning, "");
+  const std::string path = test::CurrentFolder() + "/myisam.pdb";
+  ASSERT_EQ(test::MakeBackup(connection, context, "MyIsamOrders", path), "");
+  const std::vector<std::string> backupRows = test::MariaDbRows("SELECT * FROM MyIsamOrders ORDER BY Id, Name");
+  ASSERT_EQ(test::ExecuteAll(dbc, {"DROP TABLE MyIsamOrders",
+                                   "CREATE TABLE MyIsamOrders (Id INT UNIQUE, Name VARCHAR(20), At DATETIME)"
+                                   " ENGINE=MyISAM",
+                                   "INSERT INTO MyIsamOrders VALUES (10, 'kept', '1999-12-31 23:59:59')",
+                                   "INSERT INTO MyIsamOrders VALUES (11, 'caf\xc3\xa9', NULL)",
+                                   "INSERT INTO MyIsamOrders VALUES (12, NULL, NULL)"}),
+            "");
+  const std::vector<std::string> found = test::MariaDbRows("SELECT * FROM MyIsamOrders ORDER BY Id");
+  ASSERT_EQ(found.size(), 3u);
+
+  const RestoreTargetCheck check = CheckRestoreIntoTable(connection, "MyIsamOrders");
+  EXPECT_TRUE(check.possible);
+  EXPECT_NE(check.warning.find("MyISAM"), std::string::npos) << check.warning;
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(path));
+  // Without the user's word nothing is touched.
+  RestoreOutcome outcome = RestoreIntoTable(backup, connection, "MyIsamOrders");
+  EXPECT_FALSE(outcome.restored);
+  EXPECT_TRUE(outcome.needsConsent);
+  EXPECT_EQ(test::MariaDbRows("SELECT * FROM MyIsamOrders ORDER BY Id"), found);
+
+  RestoreOptions agreed;
+  agreed.withoutRollback = true;
+  outcome = RestoreIntoTable(backup, connection, "MyIsamOrders", agreed);
+  EXPECT_FALSE(outcome.restored);
+  EXPECT_NE(outcome.errorText.find("Row 3 of the backup copy"), std::string::npos) << outcome.errorText;
+  EXPECT_NE(outcome.errorText.find("were written back; the table is as it was"), std::string::npos)
+      << outcome.errorText;
+  EXPECT_EQ(test::MariaDbRows("SELECT * FROM MyIsamOrders ORDER BY Id"), found);
+
+  // Without the clash the backup's rows go in.
+  ASSERT_EQ(test::ExecuteAll(dbc, {"ALTER TABLE MyIsamOrders DROP INDEX Id"}), "");
+  outcome = RestoreIntoTable(backup, connection, "MyIsamOrders", agreed);
+  ASSERT_TRUE(outcome.restored) << outcome.errorText;
+  EXPECT_EQ(test::MariaDbRows("SELECT * FROM MyIsamOrders ORDER BY Id, Name"), backupRows);
+}
+
 TEST(RestoreNoBulkAddTest, ADriverWithoutBulkAddGetsTheRowsByInsert) {
   CAppContext context;
   COdbcConnection connection(context);
