@@ -35,7 +35,8 @@ bool IsLostConnection(const OdbcDiagRecord& record) {
 
 bool ConnectionIsDead(SQLHDBC connection) {
   if (connection == SQL_NULL_HDBC) return false;
-  SQLUINTEGER dead = SQL_CD_FALSE;
+  // Room for a driver that writes the attribute as a 64-bit value.
+  SQLULEN dead = SQL_CD_FALSE;
   const SQLRETURN result = SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
   return SQL_SUCCEEDED(result) && dead == SQL_CD_TRUE;
 }

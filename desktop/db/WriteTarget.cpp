@@ -63,7 +63,8 @@ bool IsMySqlFamily(SQLHDBC connection) {
 
 WriteTargetCheck CheckWriteTarget(SQLHDBC connection, const std::string& tableName) {
   WriteTargetCheck check;
-  SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
+  // Room for a driver that writes the attribute as a 64-bit value.
+  SQLULEN accessMode = SQL_MODE_READ_WRITE;
   const bool modeKnown =
       SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_ACCESS_MODE, &accessMode, 0, nullptr));
   if (InfoText(connection, SQL_DATA_SOURCE_READ_ONLY) == "Y" || (modeKnown && accessMode == SQL_MODE_READ_ONLY)) {

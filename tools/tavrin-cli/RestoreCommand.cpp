@@ -8,13 +8,15 @@
 namespace tavrin::cli {
 const CommandDef kRestoreCommand = {
     "restore",
-    {"BACKUP.pdb [--user USER] [--password-stdin]"},
+    {"BACKUP.pdb [--user USER] [--password-stdin] [--without-rollback]"},
     "a backup copy written back into the desktop table it was made from",
     "The desktop source is reopened from the source information stored in the backup copy, checked first. The user "
     "and password are used when the desktop source refuses the connection for want of a login.",
     {
         {"user", 'u', "USER", "the user name for a source that asks for a login"},
         {"password-stdin", 0, nullptr, "read the password from the first line of standard input"},
+        {"without-rollback", 0, nullptr,
+         "write into a table whose source cannot undo a failed restore (its rows are then written back from a copy)"},
     },
     1,
     1,
@@ -39,7 +41,20 @@ int RunRestore(const Arguments& arguments, CommandIo& io) {
   CAppContext context;
   CRestoreSourceHost host(context);
   if (!ReopenForCommand(host, source, parsed, io)) return kExitFailure;
-  const RestoreOutcome outcome = RestoreBackupInto(host, backup, source);
+  // A source that takes no writes is refused, and one that cannot undo a
+  // failed restore only with --without-rollback, before anything changes.
+  const RestoreTargetCheck check = CheckBeforeRestore(host, source);
+  if (!check.possible) {
+    io.Error(check.refusal);
+    return kExitFailure;
+  }
+  RestoreOptions options;
+  options.withoutRollback = parsed.Has("--without-rollback");
+  if (!check.warning.empty() && !options.withoutRollback) {
+    io.Error(check.warning + "\nNothing was changed. Give --without-rollback to restore all the same.");
+    return kExitFailure;
+  }
+  const RestoreOutcome outcome = RestoreBackupInto(host, backup, source, options);
   std::string closeError;
   const bool kept = host.CloseSource(&closeError);
   if (!outcome.restored) {

@@ -202,13 +202,27 @@ void CRestoreDlg::RestoreBackup() {
     CurrentPrompt().ShowMessage(kNotValidBackupText, kRestoreCaption, PromptIcon::Information, PromptButtons::Ok);
     return;
   }
-  if (CurrentPrompt().ShowMessage(kRestoreQuestionText, kRestoreCaption, PromptIcon::Question,
+  // What the source says of itself comes before the question: a source that
+  // takes no writes is not offered, and one that cannot undo a failed
+  // restore is named in the question.
+  const RestoreTargetCheck check = setup_.host ? CheckBeforeRestore(*setup_.host, source_) : RestoreTargetCheck{};
+  if (!check.possible) {
+    CurrentPrompt().ShowMessage(check.refusal, kRestoreCaption, PromptIcon::Error, PromptButtons::Ok);
+    return;
+  }
+  const bool warned = !check.warning.empty();
+  const std::string question = warned ? std::string(kRestoreQuestionText) + "?\n\nWarning: " + check.warning
+                                      : std::string(kRestoreQuestionText);
+  if (CurrentPrompt().ShowMessage(question, kRestoreCaption, warned ? PromptIcon::Warning : PromptIcon::Question,
                                   PromptButtons::YesNo) != PromptAnswer::Yes) {
     return;
   }
   // The grid lets go of the rows before the table is written.
   currentGrid_->SetReader(nullptr);
-  const RestoreOutcome outcome = setup_.host ? RestoreBackupInto(*setup_.host, backup_, source_) : RestoreOutcome{};
+  RestoreOptions options;
+  options.withoutRollback = warned;
+  const RestoreOutcome outcome =
+      setup_.host ? RestoreBackupInto(*setup_.host, backup_, source_, options) : RestoreOutcome{};
   if (outcome.restored) {
     CurrentPrompt().ShowMessage(std::string(kRestoredText) + "\n\n" + std::to_string(outcome.rows) +
                                     (outcome.rows == 1 ? " row was" : " rows were") + " written into " +
