@@ -11,6 +11,8 @@
 #include "desktop/db/DesktopDriver.h"
 #include "desktop/db/DriverConnectString.h"
 #include "desktop/db/ErrorReports.h"
+#include "desktop/db/OdbcDiagnostics.h"
+#include "desktop/db/ServerTimeouts.h"
 #include "platform/Paths.h"
 
 namespace tavrin {
@@ -57,6 +59,14 @@ std::string UnquotedName(const std::string& name, char quote) {
     if (wellFormed) return inner;
   }
   return name;
+}
+
+// A data source name that goes into a connection string as it stands: not
+// every driver reads a braced DSN value, so a name with a character that
+// could end it or start a key is connected by name instead.
+bool IsPlainDataSourceName(const std::string& name) {
+  return !name.empty() && name.find_first_of("[]{}(),;?*=!@\\") == std::string::npos &&
+         std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 bool IsOneFileKind(uint8_t fileType) { return fileType == kSourceAccess || fileType == kSourceExcelOdbc; }
@@ -114,7 +124,8 @@ COdbcConnection::COdbcConnection(CAppContext& context) : context_(context) {
     if (!Succeeded(lastResult)) connection = SQL_NULL_HDBC;
   }
   if (connection != SQL_NULL_HDBC) {
-    lastResult = SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5),
+    lastResult = SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT,
+                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kConnectTimeoutSeconds)),
                                    SQL_IS_UINTEGER);
   }
 }
@@ -165,10 +176,28 @@ int COdbcConnection::Connect(const std::string& dataSourceName, uint8_t newFileT
                                   SQL_DRIVER_NOPROMPT);
   } else {
     connectText = location;
-    lastResult = SQLConnect(connection, Text(location), SQL_NTS, Text(user), SQL_NTS, Text(password), SQL_NTS);
+    if (UsesMySqlFamilyDriver(location) && IsPlainDataSourceName(location) && CanBraceConnectValue(user) &&
+        CanBraceConnectValue(password)) {
+      // These drivers ignore the login time-out: their own time-outs go in a
+      // connection string over the data source (the user and password only
+      // when given, so that the data source's own still count).
+      std::string connectString = "DSN=" + location;
+      if (!user.empty()) connectString += ";UID=" + BraceConnectValue(user);
+      if (!password.empty()) connectString += ";PWD=" + BraceConnectValue(password);
+      connectString += ";" + MakeDriverConnectString(MySqlFamilyTimeoutKeys());
+      lastResult = SQLDriverConnect(connection, nullptr, Text(connectString), SQL_NTS, nullptr, 0, nullptr,
+                                    SQL_DRIVER_NOPROMPT);
+    } else {
+      lastResult = SQLConnect(connection, Text(location), SQL_NTS, Text(user), SQL_NTS, Text(password), SQL_NTS);
+    }
   }
   if (!Succeeded(lastResult)) {
-    if (errorText) *errorText = ReportConnectError(SQL_HANDLE_DBC, connection);
+    if (errorText) {
+      *errorText = ReportConnectError(SQL_HANDLE_DBC, connection);
+      const OdbcDiagRecord record = ReadFirstDiagRecord(SQL_HANDLE_DBC, connection);
+      const std::string hint = ServerSilenceHint(record.state, record.message);
+      if (!hint.empty()) *errorText += "\n\n" + hint;
+    }
     connected = 0;
     return 0;
   }
