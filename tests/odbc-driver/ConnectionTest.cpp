@@ -184,9 +184,11 @@ TEST(OdbcConnection, BracedValuesFileKindAndTheNeutralName) {
     EXPECT_TRUE(SQL_SUCCEEDED(rc)) << text << ": " << c.LastDiag().message;
     std::vector<std::string> names;
     if (!SQL_SUCCEEDED(rc)) return names;
-    Statement s(c);
-    EXPECT_TRUE(SQL_SUCCEEDED(SQLTables(s.h(), nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS)));
-    for (auto& row : s.FetchAll()) names.push_back(row[2].value_or(""));
+    {
+      Statement s(c);
+      EXPECT_TRUE(SQL_SUCCEEDED(SQLTables(s.h(), nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS)));
+      for (auto& row : s.FetchAll()) names.push_back(row[2].value_or(""));
+    }
     SQLDisconnect(c.dbc());
     return names;
   };
