@@ -93,8 +93,9 @@ std::unique_ptr<CPendingWrite> PrepareDbfWrite(const std::string& dbfPath, const
     std::string_view memoTemplate = memoMap ? memoMap->Data().substr(0, 512) : std::string_view();
     if (!BuildDbfImage(header, kind, memoTemplate, rows, dbfImage, memoImage, error)) return nullptr;
   }
-  // The memo file goes in place first: the old table file never points into
-  // a memo file it does not know, and a new memo file alone is harmless.
+  // The memo file goes in place first, so that the new table file never
+  // points into the old memo file; should the table file then fail, the old
+  // memo file is put back.
   std::vector<std::unique_ptr<CReplacementFile>> files;
   if (!memoFile.empty() && !memoImage.empty()) files.push_back(CReplacementFile::Write(memoFile, memoImage, mode, error));
   if (!files.empty() && !files.back()) return nullptr;

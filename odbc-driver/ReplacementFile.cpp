@@ -65,13 +65,38 @@ bool CheckReplaceable(const std::string& target, std::string& error) {
   return true;
 }
 
-std::unique_ptr<CReplacementFile> CReplacementFile::Write(const std::string& target, std::string_view data, mode_t mode,
-                                                          std::string& error) {
-  std::string folder = FolderOf(target);
+namespace {
+
+// A private name beside `target`, as "<folder>/.<file>.tavrin-<pid>-XXXXXX".
+std::string TemporaryPattern(const std::string& target) {
   std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
   // Short enough for any file-name limit, whatever the table's name.
   if (base.size() > 100) base.resize(100);
-  std::string name = folder + "/." + base + std::string(kMarker) + std::to_string(::getpid()) + "-XXXXXX";
+  return FolderOf(target) + "/." + base + std::string(kMarker) + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+// A second name for the file at `target` (a hard link under a private
+// name), so that its content can be put back; empty when the target does
+// not exist or the file system has no hard links.
+std::string KeepUnderPrivateName(const std::string& target) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = TemporaryPattern(target);
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);  // reserves a fresh name
+    if (fd < 0) return {};
+    ::close(fd);
+    ::unlink(name.c_str());
+    if (::link(target.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<CReplacementFile> CReplacementFile::Write(const std::string& target, std::string_view data, mode_t mode,
+                                                          std::string& error) {
+  std::string folder = FolderOf(target);
+  std::string name = TemporaryPattern(target);
   // mkostemp opens with O_CREAT|O_EXCL: an existing entry of that name, a
   // symbolic link included, is never opened, and another name is tried.
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -109,8 +134,30 @@ bool CReplacementFile::Replace(std::string& error) {
 }
 
 bool CReplacementSet::Commit(std::string& error) {
-  for (auto& file : files_)
-    if (!file->Replace(error)) return false;
+  // The files replaced so far keep their old content under a second name
+  // until all are in place: when a later one fails, they are put back, so a
+  // table file never stays with a memo file it does not belong to.
+  struct Replaced {
+    std::string target, old;
+    bool existed;
+  };
+  std::vector<Replaced> done;
+  for (auto& file : files_) {
+    struct stat st {};
+    bool existed = ::lstat(file->Target().c_str(), &st) == 0;
+    std::string old = existed ? KeepUnderPrivateName(file->Target()) : std::string();
+    if (!file->Replace(error)) {
+      if (!old.empty()) ::unlink(old.c_str());
+      for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        if (!it->old.empty()) ::rename(it->old.c_str(), it->target.c_str());
+        else if (!it->existed) ::unlink(it->target.c_str());
+      }
+      return false;
+    }
+    done.push_back({file->Target(), old, existed});
+  }
+  for (const auto& r : done)
+    if (!r.old.empty()) ::unlink(r.old.c_str());
   return files_.empty() || SyncFolder(FolderOf(files_.front()->Target()), error);
 }
 
