@@ -226,6 +226,195 @@ std::string CellText(const CellView& v, const SqlTypeInfo& type) {
   }
 }
 
+namespace {
+
+// What every converter to a C type gets.
+struct ToC {
+  const CellView& value;
+  const SqlTypeInfo& type;
+  SQLPOINTER target;
+  SQLLEN bufferLength;
+  SQLLEN* indicator;
+  std::size_t* offset;
+  ConvertStatus& status;
+};
+
+template <typename T>
+void Store(const ToC& c, const T& v) {
+  if (c.target) std::memcpy(c.target, &v, sizeof v);
+  if (c.indicator) *c.indicator = sizeof v;
+}
+
+void ToChar(const ToC& c) {
+  std::string text = CellText(c.value, c.type);
+  CopyPiece(text, c.target, c.bufferLength, c.indicator, c.offset, 1, c.status);
+}
+
+void ToWideChar(const ToC& c) {
+  std::u16string wide;
+  AppendUtf16(wide, CellText(c.value, c.type));
+  std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+  CopyPiece(bytes, c.target, c.bufferLength, c.indicator, c.offset, 2, c.status);
+}
+
+void ToBinary(const ToC& c) {
+  if (c.value.kind == CellValue::Text || c.value.kind == CellValue::Blob) {
+    CopyPiece(c.value.bytes, c.target, c.bufferLength, c.indicator, c.offset, 0, c.status);
+    return;
+  }
+  std::string text = CellText(c.value, c.type);
+  CopyPiece(text, c.target, c.bufferLength, c.indicator, c.offset, 0, c.status);
+}
+
+// The cell as a number for the numeric C types; false (22018) when it is none.
+struct Number {
+  double d = 0;
+  bool isInteger = false;
+  std::int64_t i = 0;
+};
+bool NumberFor(const ToC& c, Number& n) {
+  if (NumberOf(c.value, n.d, n.isInteger, n.i)) return true;
+  c.status.Error("22018", "Invalid character value for the requested type");
+  return false;
+}
+
+template <typename T>
+void ToInteger(const ToC& c) {
+  Number n;
+  if (NumberFor(c, n)) PutInteger<T>(n.d, n.isInteger, n.i, c.target, c.indicator, c.status);
+}
+
+// The plain one-byte type takes the column's signedness: an unsigned byte
+// column (Access Byte) delivers 0 to 255.
+void ToTinyInteger(const ToC& c) {
+  if (c.type.family == TypeFamily::Integer && !c.type.isSigned) ToInteger<std::uint8_t>(c);
+  else ToInteger<std::int8_t>(c);
+}
+
+void ToBit(const ToC& c) {
+  Number n;
+  if (!NumberFor(c, n)) return;
+  if (n.d < 0 || n.d >= 2) {
+    c.status.Error("22003", "Numeric value out of range");
+    return;
+  }
+  unsigned char b = n.d >= 1 ? 1 : 0;
+  if (n.d != 0 && n.d != 1) c.status.Info("01S07", "Fractional truncation");
+  Store(c, b);
+}
+
+void ToFloat(const ToC& c) {
+  Number n;
+  if (!NumberFor(c, n)) return;
+  if (std::fabs(n.d) > std::numeric_limits<float>::max()) {
+    c.status.Error("22003", "Numeric value out of range");
+    return;
+  }
+  Store(c, static_cast<float>(n.d));
+}
+
+void ToDouble(const ToC& c) {
+  Number n;
+  if (NumberFor(c, n)) Store(c, n.d);
+}
+
+void ToNumeric(const ToC& c) {
+  Number n;
+  if (!NumberFor(c, n)) return;
+  SQL_NUMERIC_STRUCT out {};
+  int scale = c.type.family == TypeFamily::Numeric ? c.type.decimals : 0;
+  out.precision = static_cast<SQLCHAR>(c.type.family == TypeFamily::Numeric ? c.type.columnSize : 38);
+  out.scale = static_cast<SQLSCHAR>(scale);
+  out.sign = n.d < 0 ? 0 : 1;
+  long double scaled = std::fabs(static_cast<long double>(n.isInteger ? static_cast<long double>(n.i) : n.d));
+  for (int k = 0; k < scale; ++k) scaled *= 10;
+  scaled = std::roundl(scaled);
+  if (scaled >= 18446744073709551615.0L) {
+    c.status.Error("22003", "Numeric value out of range");
+    return;
+  }
+  auto u = static_cast<std::uint64_t>(scaled);
+  for (int k = 0; k < 8; ++k) out.val[k] = static_cast<SQLCHAR>((u >> (8 * k)) & 0xFF);
+  Store(c, out);
+}
+
+// The cell as date/time parts; false (22018) when it is none.
+bool PartsFor(const ToC& c, DateTimeParts& p) {
+  if (DateTimeOf(c.value, p)) return true;
+  c.status.Error("22018", "Invalid character value for the requested type");
+  return false;
+}
+
+void ToDate(const ToC& c) {
+  DateTimeParts p;
+  if (!PartsFor(c, p)) return;
+  if (!p.hasDate) {
+    c.status.Error("22018", "Invalid character value for the requested type");
+    return;
+  }
+  SQL_DATE_STRUCT s {static_cast<SQLSMALLINT>(p.year), static_cast<SQLUSMALLINT>(p.month), static_cast<SQLUSMALLINT>(p.day)};
+  if (p.hasTime && (p.hour || p.minute || p.second || p.fraction)) c.status.Info("01S07", "Fractional truncation");
+  Store(c, s);
+}
+
+void ToTime(const ToC& c) {
+  DateTimeParts p;
+  if (!PartsFor(c, p)) return;
+  SQL_TIME_STRUCT s {static_cast<SQLUSMALLINT>(p.hour), static_cast<SQLUSMALLINT>(p.minute), static_cast<SQLUSMALLINT>(p.second)};
+  if (p.fraction) c.status.Info("01S07", "Fractional truncation");
+  Store(c, s);
+}
+
+void ToTimestamp(const ToC& c) {
+  DateTimeParts p;
+  if (!PartsFor(c, p)) return;
+  if (!p.hasDate) Today(p.year, p.month, p.day);
+  SQL_TIMESTAMP_STRUCT s {};
+  s.year = static_cast<SQLSMALLINT>(p.year);
+  s.month = static_cast<SQLUSMALLINT>(p.month);
+  s.day = static_cast<SQLUSMALLINT>(p.day);
+  s.hour = static_cast<SQLUSMALLINT>(p.hour);
+  s.minute = static_cast<SQLUSMALLINT>(p.minute);
+  s.second = static_cast<SQLUSMALLINT>(p.second);
+  s.fraction = p.fraction;
+  Store(c, s);
+}
+
+struct ToCEntry {
+  SQLSMALLINT cType;
+  void (*convert)(const ToC&);
+  bool piecewise;  // character and binary data continue where SQLGetData stopped
+};
+
+constexpr ToCEntry kToC[] = {
+    {SQL_C_CHAR, ToChar, true},
+    {SQL_C_WCHAR, ToWideChar, true},
+    {SQL_C_BINARY, ToBinary, true},
+    {SQL_C_TINYINT, ToTinyInteger, false},
+    {SQL_C_STINYINT, ToInteger<std::int8_t>, false},
+    {SQL_C_UTINYINT, ToInteger<std::uint8_t>, false},
+    {SQL_C_SHORT, ToInteger<std::int16_t>, false},
+    {SQL_C_SSHORT, ToInteger<std::int16_t>, false},
+    {SQL_C_USHORT, ToInteger<std::uint16_t>, false},
+    {SQL_C_LONG, ToInteger<std::int32_t>, false},
+    {SQL_C_SLONG, ToInteger<std::int32_t>, false},
+    {SQL_C_ULONG, ToInteger<std::uint32_t>, false},
+    {SQL_C_SBIGINT, ToInteger<std::int64_t>, false},
+    {SQL_C_UBIGINT, ToInteger<std::uint64_t>, false},
+    {SQL_C_BIT, ToBit, false},
+    {SQL_C_FLOAT, ToFloat, false},
+    {SQL_C_DOUBLE, ToDouble, false},
+    {SQL_C_NUMERIC, ToNumeric, false},
+    {SQL_C_DATE, ToDate, false},
+    {SQL_C_TYPE_DATE, ToDate, false},
+    {SQL_C_TIME, ToTime, false},
+    {SQL_C_TYPE_TIME, ToTime, false},
+    {SQL_C_TIMESTAMP, ToTimestamp, false},
+    {SQL_C_TYPE_TIMESTAMP, ToTimestamp, false},
+};
+
+}  // namespace
+
 void ConvertToC(const CellView& v, const SqlTypeInfo& type, SQLSMALLINT cType, SQLPOINTER target, SQLLEN bufferLength,
                 SQLLEN* indicator, std::size_t* offset, ConvertStatus& status) {
   if (v.kind == CellValue::Null) {
@@ -238,172 +427,14 @@ void ConvertToC(const CellView& v, const SqlTypeInfo& type, SQLSMALLINT cType, S
     return;
   }
   if (cType == SQL_C_DEFAULT) cType = DefaultCType(type);
-  switch (cType) {
-    case SQL_C_CHAR: {
-      std::string text = CellText(v, type);
-      CopyPiece(text, target, bufferLength, indicator, offset, 1, status);
-      return;
-    }
-    case SQL_C_WCHAR: {
-      std::u16string wide;
-      AppendUtf16(wide, CellText(v, type));
-      std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-      CopyPiece(bytes, target, bufferLength, indicator, offset, 2, status);
-      return;
-    }
-    case SQL_C_BINARY: {
-      if (v.kind == CellValue::Text || v.kind == CellValue::Blob) {
-        CopyPiece(v.bytes, target, bufferLength, indicator, offset, 0, status);
-      } else {
-        std::string text = CellText(v, type);
-        CopyPiece(text, target, bufferLength, indicator, offset, 0, status);
-      }
-      return;
-    }
-    default:
-      break;
+  for (const auto& entry : kToC) {
+    if (entry.cType != cType) continue;
+    if (!entry.piecewise && offset) *offset = 1;  // fixed-size data comes in one piece
+    entry.convert(ToC{v, type, target, bufferLength, indicator, offset, status});
+    return;
   }
   if (offset) *offset = 1;
-  double d = 0;
-  bool isInteger = false;
-  std::int64_t i = 0;
-  switch (cType) {
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-    case SQL_C_UTINYINT:
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-    case SQL_C_USHORT:
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-    case SQL_C_ULONG:
-    case SQL_C_SBIGINT:
-    case SQL_C_UBIGINT:
-    case SQL_C_BIT:
-    case SQL_C_FLOAT:
-    case SQL_C_DOUBLE:
-    case SQL_C_NUMERIC:
-      if (!NumberOf(v, d, isInteger, i)) {
-        status.Error("22018", "Invalid character value for the requested type");
-        return;
-      }
-      break;
-    default:
-      break;
-  }
-  switch (cType) {
-    case SQL_C_TINYINT:
-      // The plain one-byte type takes the column's signedness: an unsigned
-      // byte column (Access Byte) delivers 0 to 255.
-      if (type.family == TypeFamily::Integer && !type.isSigned) {
-        PutInteger<std::uint8_t>(d, isInteger, i, target, indicator, status);
-        return;
-      }
-      [[fallthrough]];
-    case SQL_C_STINYINT: PutInteger<std::int8_t>(d, isInteger, i, target, indicator, status); return;
-    case SQL_C_UTINYINT: PutInteger<std::uint8_t>(d, isInteger, i, target, indicator, status); return;
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT: PutInteger<std::int16_t>(d, isInteger, i, target, indicator, status); return;
-    case SQL_C_USHORT: PutInteger<std::uint16_t>(d, isInteger, i, target, indicator, status); return;
-    case SQL_C_LONG:
-    case SQL_C_SLONG: PutInteger<std::int32_t>(d, isInteger, i, target, indicator, status); return;
-    case SQL_C_ULONG: PutInteger<std::uint32_t>(d, isInteger, i, target, indicator, status); return;
-    case SQL_C_SBIGINT: PutInteger<std::int64_t>(d, isInteger, i, target, indicator, status); return;
-    case SQL_C_UBIGINT: PutInteger<std::uint64_t>(d, isInteger, i, target, indicator, status); return;
-    case SQL_C_BIT: {
-      if (d < 0 || d >= 2) {
-        status.Error("22003", "Numeric value out of range");
-        return;
-      }
-      unsigned char b = d >= 1 ? 1 : 0;
-      if (d != 0 && d != 1) status.Info("01S07", "Fractional truncation");
-      if (target) std::memcpy(target, &b, 1);
-      if (indicator) *indicator = 1;
-      return;
-    }
-    case SQL_C_FLOAT: {
-      if (std::fabs(d) > std::numeric_limits<float>::max()) {
-        status.Error("22003", "Numeric value out of range");
-        return;
-      }
-      auto f = static_cast<float>(d);
-      if (target) std::memcpy(target, &f, sizeof f);
-      if (indicator) *indicator = sizeof f;
-      return;
-    }
-    case SQL_C_DOUBLE:
-      if (target) std::memcpy(target, &d, sizeof d);
-      if (indicator) *indicator = sizeof d;
-      return;
-    case SQL_C_NUMERIC: {
-      SQL_NUMERIC_STRUCT n {};
-      int scale = type.family == TypeFamily::Numeric ? type.decimals : 0;
-      n.precision = static_cast<SQLCHAR>(type.family == TypeFamily::Numeric ? type.columnSize : 38);
-      n.scale = static_cast<SQLSCHAR>(scale);
-      n.sign = d < 0 ? 0 : 1;
-      long double scaled = std::fabs(static_cast<long double>(isInteger ? static_cast<long double>(i) : d));
-      for (int k = 0; k < scale; ++k) scaled *= 10;
-      scaled = std::roundl(scaled);
-      if (scaled >= 18446744073709551615.0L) {
-        status.Error("22003", "Numeric value out of range");
-        return;
-      }
-      auto u = static_cast<std::uint64_t>(scaled);
-      for (int k = 0; k < 8; ++k) n.val[k] = static_cast<SQLCHAR>((u >> (8 * k)) & 0xFF);
-      if (target) std::memcpy(target, &n, sizeof n);
-      if (indicator) *indicator = sizeof n;
-      return;
-    }
-    case SQL_C_DATE:
-    case SQL_C_TYPE_DATE: {
-      DateTimeParts p;
-      if (!DateTimeOf(v, p) || !p.hasDate) {
-        status.Error("22018", "Invalid character value for the requested type");
-        return;
-      }
-      SQL_DATE_STRUCT s {static_cast<SQLSMALLINT>(p.year), static_cast<SQLUSMALLINT>(p.month), static_cast<SQLUSMALLINT>(p.day)};
-      if (p.hasTime && (p.hour || p.minute || p.second || p.fraction)) status.Info("01S07", "Fractional truncation");
-      if (target) std::memcpy(target, &s, sizeof s);
-      if (indicator) *indicator = sizeof s;
-      return;
-    }
-    case SQL_C_TIME:
-    case SQL_C_TYPE_TIME: {
-      DateTimeParts p;
-      if (!DateTimeOf(v, p)) {
-        status.Error("22018", "Invalid character value for the requested type");
-        return;
-      }
-      SQL_TIME_STRUCT s {static_cast<SQLUSMALLINT>(p.hour), static_cast<SQLUSMALLINT>(p.minute), static_cast<SQLUSMALLINT>(p.second)};
-      if (p.fraction) status.Info("01S07", "Fractional truncation");
-      if (target) std::memcpy(target, &s, sizeof s);
-      if (indicator) *indicator = sizeof s;
-      return;
-    }
-    case SQL_C_TIMESTAMP:
-    case SQL_C_TYPE_TIMESTAMP: {
-      DateTimeParts p;
-      if (!DateTimeOf(v, p)) {
-        status.Error("22018", "Invalid character value for the requested type");
-        return;
-      }
-      if (!p.hasDate) Today(p.year, p.month, p.day);
-      SQL_TIMESTAMP_STRUCT s {};
-      s.year = static_cast<SQLSMALLINT>(p.year);
-      s.month = static_cast<SQLUSMALLINT>(p.month);
-      s.day = static_cast<SQLUSMALLINT>(p.day);
-      s.hour = static_cast<SQLUSMALLINT>(p.hour);
-      s.minute = static_cast<SQLUSMALLINT>(p.minute);
-      s.second = static_cast<SQLUSMALLINT>(p.second);
-      s.fraction = p.fraction;
-      if (target) std::memcpy(target, &s, sizeof s);
-      if (indicator) *indicator = sizeof s;
-      return;
-    }
-    default:
-      status.Error("HY003", "Program type out of range");
-      return;
-  }
+  status.Error("HY003", "Program type out of range");
 }
 
 bool ConvertFromC(SQLSMALLINT cType, const SqlTypeInfo& sqlType, SQLPOINTER value, SQLLEN bufferLength, SQLLEN indicator,
