@@ -4,6 +4,7 @@
 #include <string>
 
 #include "odbc-driver/CodePages.h"
+#include "platform/Utf8Codec.h"
 
 namespace tavrin {
 namespace {
@@ -43,14 +44,6 @@ int Plausibility(std::uint32_t cp, LetterCase before, LetterCase after) {
   return 1;
 }
 
-bool ValidUtf8(std::string_view t, bool& multiByte) {
-  std::string clean = SanitizeUtf8(t);
-  multiByte = false;
-  for (char ch : t)
-    if (static_cast<unsigned char>(ch) >= 0x80) multiByte = true;
-  return clean == t;
-}
-
 }  // namespace
 
 void CCodePageGuess::Add(std::string_view text) {
@@ -58,9 +51,9 @@ void CCodePageGuess::Add(std::string_view text) {
   for (char ch : text)
     if (static_cast<unsigned char>(ch) >= 0x80) high = true;
   if (!high) return;
-  bool multiByte = false;
-  if (!ValidUtf8(text, multiByte)) utf8Valid_ = false;
-  else if (multiByte) utf8Seen_ = true;
+  // `high` holds: valid text here has a sequence of several bytes.
+  if (!utf8::IsValid(text)) utf8Valid_ = false;
+  else utf8Seen_ = true;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) continue;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/Utf8Codec.h"
+
 namespace tavrin {
 namespace {
 
@@ -50,27 +52,6 @@ std::string IconvName(int codePage) {
 
 bool IsMultiByte(int codePage) {
   return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
-}
-
-// Decodes one UTF-8 sequence at text[i]; returns its length (0 when invalid).
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, std::uint32_t& cp) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char c = b(i);
-  std::size_t n;
-  if (c < 0x80) { cp = c; return 1; }
-  if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; }
-  else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; }
-  else return 0;
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return n;
 }
 
 // A single-byte code page as two tables built once from iconv.
@@ -158,15 +139,10 @@ std::string SanitizeUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    std::uint32_t cp;
-    std::size_t n = DecodeUtf8(text, i, cp);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(text.substr(i, n));
-      i += n;
-    }
+    std::size_t start = i;
+    char32_t cp;
+    if (utf8::Decode(text, i, cp)) out.append(text.substr(start, i - start));
+    else out += "\xEF\xBF\xBD";
   }
   return out;
 }
@@ -177,14 +153,7 @@ std::string CodePageToUtf8(std::string_view text, int codePage) {
     if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
   if (ascii) return std::string(text);
   if (codePage == 0) {
-    std::uint32_t cp;
-    bool valid = true;
-    for (std::size_t i = 0; i < text.size() && valid;) {
-      std::size_t n = DecodeUtf8(text, i, cp);
-      if (n == 0) valid = false;
-      i += n;
-    }
-    if (valid) return std::string(text);
+    if (utf8::IsValid(text)) return std::string(text);
     codePage = 1252;
   }
   if (codePage == 65001) return SanitizeUtf8(text);
@@ -207,72 +176,21 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    std::uint32_t cp;
-    std::size_t n = DecodeUtf8(utf8, i, cp);
-    if (n == 0) {
+    char32_t cp;
+    if (!utf8::Decode(utf8, i, cp)) {
       out += '?';
-      ++i;
       continue;
     }
-    i += n;
     auto it = table.fromUnicode.find(cp);
     out += it == table.fromUnicode.end() ? '?' : static_cast<char>(it->second);
   }
   return out;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+void AppendUtf8(std::string& out, std::uint32_t cp) { utf8::Append(out, cp); }
 
-std::string Utf16ToUtf8(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    std::uint32_t u = utf16[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, 0xFFFD);
-    } else {
-      AppendUtf8(out, u);
-    }
-  }
-  return out;
-}
+std::string Utf16ToUtf8(std::u16string_view utf16) { return utf8::FromUtf16(utf16); }
 
-void AppendUtf16(std::u16string& out, std::string_view utf8) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    std::uint32_t cp;
-    std::size_t n = DecodeUtf8(utf8, i, cp);
-    if (n == 0) {
-      cp = 0xFFFD;
-      n = 1;
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-}
+void AppendUtf16(std::u16string& out, std::string_view text) { utf8::AppendAsUtf16(out, text); }
 
 }  // namespace tavrin

@@ -11,22 +11,10 @@
 #include "odbc-driver/CodePages.h"
 #include "odbc-driver/DateCalc.h"
 #include "odbc-driver/SqlTypes.h"
+#include "platform/Utf8Codec.h"
 
 namespace tavrin {
 namespace {
-
-bool IsValidUtf8Text(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    if (n == 2 && c < 0xC2) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
 
 std::size_t Utf8Length(std::string_view s) {
   std::size_t n = 0;
@@ -151,7 +139,7 @@ bool CCsvTableSource::Open() {
   int codePage = format_.codePage;
   if (bom) codePage = 65001;
   // One pass over the text decides both the code page and whether UTF-8 text needs mending.
-  const bool validUtf8 = (codePage == 0 || codePage == 65001) && IsValidUtf8Text(data);
+  const bool validUtf8 = (codePage == 0 || codePage == 65001) && utf8::IsValid(data);
   if (codePage == 0) codePage = validUtf8 ? 65001 : 1252;
   format_.codePage = codePage;
   if (codePage == 65001) {
