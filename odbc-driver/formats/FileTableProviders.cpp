@@ -26,33 +26,12 @@ std::vector<SourceColumn> SourceColumnsOf(const std::vector<FileColumn>& columns
   return out;
 }
 
-// Hands a table read from a file to the engine row by row, releasing each
-// row as it goes.
-class CFileTableSource : public CTableSource {
+// A table's rows as its file's reader gives them, one row at a time
+// (CXlsTableRows, CMdbTableRows).
+template <typename Rows>
+class CFileRowsSource : public CTableSource {
  public:
-  explicit CFileTableSource(FileTable table) : table_(std::move(table)), columns_(SourceColumnsOf(table_.columns)) {}
-  const std::vector<SourceColumn>& GetColumns() const override { return columns_; }
-  const std::string& GetError() const override { return error_; }
-
-  bool NextRow(std::vector<CellValue>& row) override {
-    if (next_ >= table_.rows.size()) return false;
-    std::vector<FileCell> cells = std::move(table_.rows[next_++]);
-    row.resize(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) ToCellValue(cells[i], table_.columns[i].type, row[i]);
-    return true;
-  }
-
- private:
-  FileTable table_;
-  std::vector<SourceColumn> columns_;
-  std::size_t next_ = 0;
-  std::string error_;
-};
-
-// A sheet's rows as the workbook's records give them, one row at a time.
-class CXlsRowsSource : public CTableSource {
- public:
-  explicit CXlsRowsSource(std::unique_ptr<CXlsTableRows> rows)
+  explicit CFileRowsSource(std::unique_ptr<Rows> rows)
       : rows_(std::move(rows)), columns_(SourceColumnsOf(rows_->Columns())) {}
   const std::vector<SourceColumn>& GetColumns() const override { return columns_; }
   const std::string& GetError() const override { return rows_->Error(); }
@@ -64,7 +43,7 @@ class CXlsRowsSource : public CTableSource {
   }
 
  private:
-  std::unique_ptr<CXlsTableRows> rows_;
+  std::unique_ptr<Rows> rows_;
   std::vector<SourceColumn> columns_;
   std::vector<FileCell> cells_;
 };
@@ -90,7 +69,7 @@ class CXlsProvider : public CTableProvider {
   std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) override {
     std::unique_ptr<CXlsTableRows> rows = book_->OpenTableRows(table.name, error);
     if (!rows) return nullptr;
-    return std::make_unique<CXlsRowsSource>(std::move(rows));
+    return std::make_unique<CFileRowsSource<CXlsTableRows>>(std::move(rows));
   }
 
  private:
@@ -134,12 +113,9 @@ class CMdbProvider : public CTableProvider {
   const std::vector<TableEntry>& GetTables() const override { return tables_; }
   std::string Notice() const override { return notice_; }
   std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) override {
-    MdbTableResult r = db_->ReadTable(table.name);
-    if (!r.error.empty()) {
-      error = r.error;
-      return nullptr;
-    }
-    return std::make_unique<CFileTableSource>(std::move(r.table));
+    std::unique_ptr<CMdbTableRows> rows = db_->OpenTableRows(table.name, error);
+    if (!rows) return nullptr;
+    return std::make_unique<CFileRowsSource<CMdbTableRows>>(std::move(rows));
   }
   // From the table's definition in the catalog, without reading a row.
   bool DescribeTable(const TableEntry& table, std::vector<SourceColumn>& columns, std::string& error) override {

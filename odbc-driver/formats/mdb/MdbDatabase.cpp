@@ -217,107 +217,111 @@ CMdbDatabase::~CMdbDatabase() {
 MdbTableResult CMdbDatabase::ReadColumns(std::string_view tableName) const { return Read(tableName, false); }
 MdbTableResult CMdbDatabase::ReadTable(std::string_view tableName) const { return Read(tableName, true); }
 
-MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
-  MdbTableResult result;
+std::size_t CMdbDatabase::FindTable(std::string_view tableName) const {
   std::size_t index = tables_.size();
   for (std::size_t i = 0; i < tables_.size(); ++i)
     if (tables_[i].name == tableName) index = i;
   if (index == tables_.size())
     for (std::size_t i = 0; i < tables_.size(); ++i)
       if (AsciiEqualsIgnoringCase(tables_[i].name, tableName)) index = i;
-  if (index == tables_.size()) {
-    result.error = "The Access database has no table '" + std::string(tableName) + "'.";
-    return result;
+  return index;
+}
+
+// One table's rows read from its data pages one at a time. libmdb reads the
+// pages through the handle's one page buffer: one cursor at a time per database.
+class CMdbTableRows::Impl {
+ public:
+  Impl(MdbHandle* mdb, MdbTableDef* table, std::vector<FileColumn> columns, const MdbHeaderInfo& header)
+      : mdb_(mdb), table_(table), columns_(std::move(columns)), header_(&header) {
+    const unsigned columnCount = table_->num_cols;
+    cols_.resize(columnCount);
+    types_.resize(columnCount);
+    buffers_.resize(columnCount);
+    lengths_.assign(columnCount, 0);
+    // Memo and OLE values are fetched raw (as OLE data) and decoded here, so
+    // that texts get the database's code page and NULL stays apart from "".
+    for (unsigned j = 0; j < columnCount; ++j) {
+      cols_[j] = static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, j));
+      types_[j] = cols_[j]->col_type;
+      if (types_[j] == MDB_MEMO || types_[j] == MDB_OLE) {
+        cols_[j]->col_type = MDB_OLE;
+        buffers_[j].assign(mdb_->bind_size + 16, '\0');
+        mdb_bind_column(table_, static_cast<int>(j + 1), buffers_[j].data(), &lengths_[j]);
+      }
+    }
+    pageSize_ = static_cast<std::size_t>(mdb_->fmt->pg_size);
+    // The definition counts the rows; a damaged page chain could make libmdb
+    // return rows without end, so no more than that count are taken.
+    declaredRows_ = table_->num_rows;
+    mdb_rewind_table(table_);
   }
-  auto* mdb = static_cast<MdbHandle*>(handle_);
-  MdbTableDef* table = mdb_read_table(entries_[index].get());
-  if (!table || !mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS) {
-    if (table) mdb_free_tabledef(table);
-    result.error = kDamaged;
-    return result;
+  ~Impl() {
+    for (std::size_t j = 0; j < cols_.size(); ++j) cols_[j]->col_type = types_[j];
+    mdb_free_tabledef(table_);
   }
-  const unsigned columnCount = table->num_cols;
-  std::vector<MdbColumn*> cols(columnCount);
-  for (unsigned j = 0; j < columnCount; ++j) {
-    cols[j] = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, j));
-    result.table.columns.push_back(ColumnOf(*cols[j], header_.jetVersion));
-  }
-  if (!rows) {
-    mdb_free_tabledef(table);
-    return result;
+  const std::vector<FileColumn>& Columns() const { return columns_; }
+  const std::string& Error() const { return error_; }
+
+  bool Next(std::vector<FileCell>& row) {
+    if (!error_.empty() || !mdb_fetch_row(table_)) return false;
+    if (delivered_ >= declaredRows_) {
+      error_ = kDamaged;
+      return false;
+    }
+    ++delivered_;
+    return DecodeRow(row);
   }
 
-  // Memo and OLE values are fetched raw (as OLE data) and decoded here, so
-  // that texts get the database's code page and NULL stays apart from "".
-  std::vector<int> types(columnCount);
-  std::vector<std::vector<char>> buffers(columnCount);
-  std::vector<int> lengths(columnCount, 0);
-  for (unsigned j = 0; j < columnCount; ++j) {
-    types[j] = cols[j]->col_type;
-    if (types[j] == MDB_MEMO || types[j] == MDB_OLE) {
-      cols[j]->col_type = MDB_OLE;
-      buffers[j].assign(mdb->bind_size + 16, '\0');
-      mdb_bind_column(table, static_cast<int>(j + 1), buffers[j].data(), &lengths[j]);
-    }
-  }
-
-  const std::size_t pageSize = static_cast<std::size_t>(mdb->fmt->pg_size);
-  MdbField fields[MDB_MAX_COLS];
-  mdb_rewind_table(table);
-  // The definition counts the rows; a damaged page chain could make libmdb
-  // return rows without end, so no more than that count are taken.
-  const std::size_t declaredRows = table->num_rows;
-  while (mdb_fetch_row(table)) {
-    if (result.table.rows.size() >= declaredRows) {
-      result.error = kDamaged;
-      break;
-    }
+ private:
+  bool DecodeRow(std::vector<FileCell>& row) {
+    const unsigned columnCount = static_cast<unsigned>(cols_.size());
+    const std::size_t pageSize = pageSize_;
     int start = 0;
     size_t length = 0;
-    if (table->cur_row == 0 || mdb_find_row(mdb, static_cast<int>(table->cur_row - 1), &start, &length) != 0 ||
+    if (table_->cur_row == 0 || mdb_find_row(mdb_, static_cast<int>(table_->cur_row - 1), &start, &length) != 0 ||
         start < 0 || static_cast<std::size_t>(start) + length > pageSize) {
-      result.error = kDamaged;
-      break;
+      error_ = kDamaged;
+      return false;
     }
-    const unsigned rowColumns = StoredColumnCount(mdb->pg_buf, static_cast<std::size_t>(start), length, header_.jetVersion);
+    const unsigned rowColumns = StoredColumnCount(mdb_->pg_buf, static_cast<std::size_t>(start), length, header_->jetVersion);
     if (rowColumns == 0) {
-      result.error = kDamaged;
-      break;
+      error_ = kDamaged;
+      return false;
     }
     // A row stores the columns the table had when it was written: more than
     // the definition lists after a column was deleted, fewer before one was
     // added. libmdb fills one field per column of the definition.
-    if (mdb_crack_row(table, start, length, fields) < 0) {
-      result.error = kDamaged;
-      break;
+    if (mdb_crack_row(table_, start, length, fields_) < 0) {
+      error_ = kDamaged;
+      return false;
     }
-    std::vector<FileCell> row(columnCount);
-    std::vector<bool> present(columnCount, false);
-    const unsigned char* const rowBegin = mdb->pg_buf + start;
+    row.assign(columnCount, FileCell());
+    present_.assign(columnCount, false);
+    const unsigned char* const rowBegin = mdb_->pg_buf + start;
     const unsigned char* const rowEnd = rowBegin + length;
     for (unsigned i = 0; i < columnCount; ++i) {
-      const MdbField& field = fields[i];
+      const MdbField& field = fields_[i];
       if (field.colnum < 0 || static_cast<unsigned>(field.colnum) >= columnCount) continue;
       const unsigned j = static_cast<unsigned>(field.colnum);
       FileCell& cell = row[j];
       // A column added after the row was stored has no place in it: NULL (no, for yes/no).
-      const bool stored = cols[j]->col_num >= 0 && static_cast<unsigned>(cols[j]->col_num) < rowColumns;
-      if (types[j] == MDB_BOOL) {
+      const bool stored = cols_[j]->col_num >= 0 && static_cast<unsigned>(cols_[j]->col_num) < rowColumns;
+      if (types_[j] == MDB_BOOL) {
         // A yes/no value lives in the null mask: set means yes.
         cell.kind = FileCell::Kind::Bool;
         cell.integer = field.is_null || !stored ? 0 : 1;
         continue;
       }
       if (field.is_null || !stored) continue;
-      present[j] = true;
+      present_[j] = true;
       const auto* value = static_cast<const unsigned char*>(field.value);
       const std::size_t size = field.siz < 0 ? 0 : static_cast<std::size_t>(field.siz);
       if (!value || value < rowBegin || value > rowEnd || size > static_cast<std::size_t>(rowEnd - value)) {
-        present[j] = false;
+        present_[j] = false;
         continue;  // a value outside the page: leave it null
       }
       auto fits = [&](std::size_t need) { return size >= need; };
-      switch (types[j]) {
+      switch (types_[j]) {
         case MDB_BYTE:
           if (fits(1)) cell.kind = FileCell::Kind::Integer, cell.integer = value[0];
           break;
@@ -340,7 +344,7 @@ MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
         case MDB_NUMERIC:
           if (fits(17)) {
             cell.kind = FileCell::Kind::Decimal;
-            cell.text = AccessNumericText(value, result.table.columns[j].decimals);
+            cell.text = AccessNumericText(value, columns_[j].decimals);
           }
           break;
         case MDB_DATETIME:
@@ -352,7 +356,7 @@ MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
         case MDB_TEXT: {
           std::string_view raw(reinterpret_cast<const char*>(value), size);
           cell.kind = FileCell::Kind::Text;
-          cell.text = header_.jetVersion == 3 ? Jet3TextToUtf8(raw, header_.codePage) : Jet4TextToUtf8(raw);
+          cell.text = header_->jetVersion == 3 ? Jet3TextToUtf8(raw, header_->codePage) : Jet4TextToUtf8(raw);
           break;
         }
         case MDB_BINARY:
@@ -365,25 +369,91 @@ MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
     }
     // Memo and OLE values live on pages of their own.
     for (unsigned j = 0; j < columnCount; ++j) {
-      if (!present[j] || (types[j] != MDB_MEMO && types[j] != MDB_OLE)) continue;
+      if (!present_[j] || (types_[j] != MDB_MEMO && types_[j] != MDB_OLE)) continue;
       size_t size = 0;
-      void* data = mdb_ole_read_full(mdb, cols[j], &size);
+      void* data = mdb_ole_read_full(mdb_, cols_[j], &size);
       std::string_view raw(static_cast<const char*>(data), data ? size : 0);
       FileCell& cell = row[j];
-      if (types[j] == MDB_OLE) {
+      if (types_[j] == MDB_OLE) {
         cell.kind = FileCell::Kind::Binary;
         cell.text.assign(raw);
       } else {
         cell.kind = FileCell::Kind::Text;
-        cell.text = header_.jetVersion == 3 ? Jet3TextToUtf8(raw, header_.codePage) : Jet4TextToUtf8(raw);
+        cell.text = header_->jetVersion == 3 ? Jet3TextToUtf8(raw, header_->codePage) : Jet4TextToUtf8(raw);
       }
       std::free(data);
     }
-    result.table.rows.push_back(std::move(row));
+    return true;
   }
-  for (unsigned j = 0; j < columnCount; ++j) cols[j]->col_type = types[j];
+
+  MdbHandle* mdb_;
+  MdbTableDef* table_;
+  std::vector<FileColumn> columns_;
+  const MdbHeaderInfo* header_;
+  std::vector<MdbColumn*> cols_;
+  std::vector<int> types_;
+  std::vector<std::vector<char>> buffers_;
+  std::vector<int> lengths_;
+  std::vector<bool> present_;
+  MdbField fields_[MDB_MAX_COLS];
+  std::size_t pageSize_ = 0, declaredRows_ = 0, delivered_ = 0;
+  std::string error_;
+};
+
+CMdbTableRows::CMdbTableRows(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CMdbTableRows::~CMdbTableRows() = default;
+const std::vector<FileColumn>& CMdbTableRows::Columns() const { return impl_->Columns(); }
+bool CMdbTableRows::Next(std::vector<FileCell>& row) { return impl_->Next(row); }
+const std::string& CMdbTableRows::Error() const { return impl_->Error(); }
+
+std::unique_ptr<CMdbTableRows> CMdbDatabase::OpenTableRows(std::string_view tableName, std::string& error) const {
+  MdbTableResult columns = Read(tableName, false);
+  if (!columns.error.empty()) {
+    error = columns.error;
+    return nullptr;
+  }
+  const std::size_t index = FindTable(tableName);
+  if (index == tables_.size()) {
+    error = "The Access database has no table '" + std::string(tableName) + "'.";
+    return nullptr;
+  }
+  MdbTableDef* table = mdb_read_table(entries_[index].get());
+  if (!table || !mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS) {
+    if (table) mdb_free_tabledef(table);
+    error = kDamaged;
+    return nullptr;
+  }
+  return std::unique_ptr<CMdbTableRows>(new CMdbTableRows(std::make_unique<CMdbTableRows::Impl>(
+      static_cast<MdbHandle*>(handle_), table, std::move(columns.table.columns), header_)));
+}
+
+MdbTableResult CMdbDatabase::Read(std::string_view tableName, bool rows) const {
+  MdbTableResult result;
+  if (rows) {
+    std::unique_ptr<CMdbTableRows> cursor = OpenTableRows(tableName, result.error);
+    if (!cursor) return result;
+    result.table.columns = cursor->Columns();
+    std::vector<FileCell> row;
+    while (cursor->Next(row)) result.table.rows.push_back(std::move(row));
+    result.error = cursor->Error();
+    if (!result.error.empty()) result.table.rows.clear();
+    return result;
+  }
+  const std::size_t index = FindTable(tableName);
+  if (index == tables_.size()) {
+    result.error = "The Access database has no table '" + std::string(tableName) + "'.";
+    return result;
+  }
+  MdbTableDef* table = mdb_read_table(entries_[index].get());
+  if (!table || !mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS) {
+    if (table) mdb_free_tabledef(table);
+    result.error = kDamaged;
+    return result;
+  }
+  for (unsigned j = 0; j < table->num_cols; ++j)
+    result.table.columns.push_back(
+        ColumnOf(*static_cast<MdbColumn*>(g_ptr_array_index(table->columns, j)), header_.jetVersion));
   mdb_free_tabledef(table);
-  if (!result.error.empty()) result.table.rows.clear();
   return result;
 }
 

@@ -24,6 +24,24 @@ struct MdbLinkedTable {
   std::string location;    // the file, or "ODBC data source NAME"
 };
 
+// A table's rows, read from the file one at a time (the database must
+// outlive it, and only one is open at a time per database).
+class CMdbTableRows {
+ public:
+  ~CMdbTableRows();
+  const std::vector<FileColumn>& Columns() const;
+  // The next row (one cell per column); false after the last row or at a
+  // damaged page (Error()).
+  bool Next(std::vector<FileCell>& row);
+  const std::string& Error() const;
+  class Impl;
+
+ private:
+  friend class CMdbDatabase;
+  explicit CMdbTableRows(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
 class CMdbDatabase;
 struct MdbOpenResult {
   std::unique_ptr<CMdbDatabase> database;
@@ -56,11 +74,15 @@ class CMdbDatabase {
   MdbTableResult ReadColumns(std::string_view tableName) const;
   // The whole table (exact name, else ignoring ASCII case).
   MdbTableResult ReadTable(std::string_view tableName) const;
+  // The table row by row; nullptr with a message when it cannot be read.
+  std::unique_ptr<CMdbTableRows> OpenTableRows(std::string_view tableName, std::string& error) const;
   const MdbHeaderInfo& GetHeaderInfo() const { return header_; }
 
  private:
   CMdbDatabase() = default;
   MdbTableResult Read(std::string_view tableName, bool rows) const;
+  // The index of the table of that name (exact, else ignoring ASCII case); the table count when none.
+  std::size_t FindTable(std::string_view tableName) const;
 
   struct CatalogEntry;
   std::string ReadCatalog();
