@@ -45,7 +45,9 @@ QVariant CReaderTableModel::data(const QModelIndex& index, int role) const {
       if (!reader_->SelectRow(index.row())) return QString();
       return QString::fromStdString(reader_->GetValueText(index.row(), static_cast<int16_t>(index.column())));
     case Qt::TextAlignmentRole:
-      return ColumnType(index.column()) == kCharacterType ? int(Qt::AlignLeft | Qt::AlignTop)
+      // Texts and numbers share the vertical placement (centred), which
+      // leaves room above the line for accents on capitals.
+      return ColumnType(index.column()) == kCharacterType ? int(Qt::AlignLeft | Qt::AlignVCenter)
                                                           : int(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::BackgroundRole:
       return CellColour();

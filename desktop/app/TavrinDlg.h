@@ -201,6 +201,7 @@ class CTavrinDlg : public QMainWindow {
 
   // Source and tables.
   void FillTableList(bool clearOnly);
+  void ForgetSource();
   void ResetFilterAndOrder();
   // Opens the source, asking for a login when the refusal looks like a
   // missing one. False only when the user cancelled the login dialog.

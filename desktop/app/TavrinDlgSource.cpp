@@ -48,6 +48,16 @@ void CTavrinDlg::ClearFieldsAndQuery() {
   selectedFields_.clear();
 }
 
+void CTavrinDlg::ForgetSource() {
+  // What the window shows of the source it had goes before another is
+  // opened, whether that open succeeds or not: its tables, fields, query,
+  // preview and the database name taken from its table.
+  FillTableList(true);
+  DetachGrid();
+  nameEdit_->clear();
+  TheApp().context.currentTableName.clear();
+}
+
 void CTavrinDlg::FillTableList(bool clearOnly) {
   tableList_->clear();
   tableList_->setHeaderHidden(true);
@@ -98,8 +108,7 @@ void CTavrinDlg::OnBrowse() {
   }
   sourceCombo_->setCurrentIndex(-1);
   sourceCombo_->setEditText({});
-  FillTableList(true);
-  DetachGrid();
+  ForgetSource();
   std::string errorText;
   if (kind == kSourceExcelWorkbook) {
     app.OpenSource(path, "", "", kind, errorText, true);
@@ -119,8 +128,7 @@ void CTavrinDlg::OnBrowse() {
 void CTavrinDlg::OnSourceChosen(int index) {
   if (direction_ != 2 || index < 0) return;
   const std::string name = sourceCombo_->itemText(index).toStdString();
-  FillTableList(true);
-  DetachGrid();
+  ForgetSource();
   std::string errorText;
   if (!OpenWithLoginRetry(name, kSourceNamedDataSource, errorText)) return;
   FillTableList(false);

@@ -51,7 +51,23 @@ std::string FormatStatementReport(const OdbcDiagRecord& record) {
   return text;
 }
 
+namespace {
+// A refused connection (08001) is a login failure when the server says so:
+// the authentication texts of the servers whose drivers we ship (PostgreSQL
+// names the role or the password, MariaDB the user).
+bool IsAuthenticationRefusal(const OdbcDiagRecord& record) {
+  if (record.state != "08001") return false;
+  std::string lower = record.message;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool noRole = lower.find("role \"") != std::string::npos && lower.find("does not exist") != std::string::npos;
+  return noRole || lower.find("password authentication failed") != std::string::npos ||
+         lower.find("no password supplied") != std::string::npos ||
+         lower.find("access denied for user") != std::string::npos;
+}
+}  // namespace
+
 bool NeedsLogin(const OdbcDiagRecord& record) {
+  if (record.state == "28000" || IsAuthenticationRefusal(record)) return true;
   std::string upper = record.message;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const char* word : {"PASSWORD", "USER", "LOGIN"}) {

@@ -102,11 +102,6 @@ class HandheldModeFlow : public ::testing::Test {
     for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
     return items;
   }
-  std::vector<std::string> SortedSourceItems() {
-    std::vector<std::string> items = SourceItems();
-    std::sort(items.begin(), items.end());
-    return items;
-  }
 
   QAction* RestoreAction() {
     for (QAction* popup : fx->window->menuBar()->actions())
@@ -211,7 +206,8 @@ TEST_F(HandheldModeFlow, HandheldToDesktopListsThePhonesDatabasesUntilTheOtherRa
 
   fx->Control<QRadioButton>(kIdToDesktop)->click();
   EXPECT_TRUE(fx->prompt.asked.empty()) << testing::PrintToString(fx->prompt.MessageTexts());
-  EXPECT_EQ(SortedSourceItems(), (std::vector<std::string>{"orders ( Memory Card )", "stock ( Phone Memory )"}));
+  // Listed sorted, whatever order the phone gives them in.
+  EXPECT_EQ(SourceItems(), (std::vector<std::string>{"orders ( Memory Card )", "stock ( Phone Memory )"}));
   ExpectDirection(kHandheldToDesktop);
   ExpectSourceReset();
   // A device database chosen in the source list opens nothing.
@@ -227,7 +223,7 @@ TEST_F(HandheldModeFlow, HandheldToDesktopListsThePhonesDatabasesUntilTheOtherRa
   EXPECT_EQ(fx->app.devices.selectedDevice, 0);
   fs::remove(PhoneData("MMC") + "/orders.pdb");
   emit fx->Control<QComboBox>(kIdDeviceCombo)->activated(0);
-  EXPECT_EQ(SortedSourceItems(), (std::vector<std::string>{"extra ( Phone Memory )", "stock ( Phone Memory )"}));
+  EXPECT_EQ(SourceItems(), (std::vector<std::string>{"extra ( Phone Memory )", "stock ( Phone Memory )"}));
 
   fx->Control<QRadioButton>(kIdToHandheld)->click();
   ExpectDirection(kDesktopToHandheld);

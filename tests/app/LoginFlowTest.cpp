@@ -28,6 +28,11 @@ class LoginFlow : public ::testing::Test {
     ASSERT_NE(envDir, nullptr);
     AddUserDataSource("TavrinLoginDB", {"Driver=PostgreSQL Unicode", "Servername=" + std::string(envDir) + "/servers",
                                         "Port=54329", "Database=tavrin", "Username=tavrin_login"});
+    // No user at all: the server refuses the operating-system user's name
+    // as a role that does not exist.
+    AddUserDataSource("TavrinLoginNoUser", {"Driver=PostgreSQL Unicode",
+                                            "Servername=" + std::string(envDir) + "/servers", "Port=54329",
+                                            "Database=tavrin"});
     // The table belongs to the database's owner; the login account reads it.
     ASSERT_TRUE(ExecuteOnDataSource("TavrinPostgres",
                                     {"DROP TABLE IF EXISTS app_login_items",
@@ -38,9 +43,9 @@ class LoginFlow : public ::testing::Test {
   void SetUp() override { fx = std::make_unique<CAppFixture>(3); }
   void TearDown() override { fx.reset(); }
 
-  void Choose() {
+  void Choose(const char* source = "TavrinLoginDB") {
     auto* combo = fx->Control<QComboBox>(kIdSourceCombo);
-    const int index = combo->findText("TavrinLoginDB");
+    const int index = combo->findText(source);
     ASSERT_GE(index, 0);
     fx->window->OnSourceChosen(index);
   }
@@ -67,6 +72,13 @@ TEST_F(LoginFlow, TypedCredentialsConnect) {
   for (int row = 0; row < tables->topLevelItemCount(); ++row)
     listed = listed || tables->topLevelItem(row)->text(0) == "app_login_items";
   EXPECT_TRUE(listed);
+}
+
+TEST_F(LoginFlow, SourceWithoutAUserAsksForALogin) {
+  CModalAnswerer answerer({Type("tavrin_login", "tavrin-secret")});
+  Choose("TavrinLoginNoUser");
+  EXPECT_EQ(answerer.Answered(), 1u) << testing::PrintToString(fx->prompt.MessageTexts());
+  EXPECT_TRUE(fx->app.sourceOpen) << testing::PrintToString(fx->prompt.MessageTexts());
 }
 
 TEST_F(LoginFlow, CancelEndsWithoutMessage) {

@@ -40,6 +40,8 @@ class SqliteFlow : public ::testing::Test {
                          "INSERT INTO Customers VALUES (3, 'Cid', 'Leeds', 5.25)",
                          "CREATE TABLE Orders (OrderID INTEGER, ID INTEGER, Item VARCHAR(20))",
                          "INSERT INTO Orders VALUES (7, 1, 'Pen')",
+                         "CREATE TABLE Accents (Label VARCHAR(20), Amount INTEGER)",
+                         "INSERT INTO Accents VALUES ('ÄÖÜ', 404)",
                          "CREATE TABLE " + std::string(kLongName) + " (A INTEGER)",
                          "INSERT INTO " + std::string(kLongName) + " VALUES (1)"});
   }
@@ -339,6 +341,64 @@ TEST_F(SqliteFlow, SaveAsWritesTheDatabaseAndReportsFailure) {
   EXPECT_EQ(fx->prompt.asked[1].icon, PromptIcon::Error);
   EXPECT_FALSE(fx->prompt.asked[1].text.empty());
   EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+TEST_F(SqliteFlow, AnotherOpenForgetsThePreviousSourcesDatabaseName) {
+  ChooseSource("TavrinShop");
+  ClickTable("Customers");
+  auto* name = fx->Control<QLineEdit>(kIdNameEdit);
+  ASSERT_EQ(name->text(), "Customers");
+  // A failed open (no such file): nothing of the previous source is left.
+  fx->prompt.pathAnswers.push_back(MakeFolder("gone") + "/missing.mdb");
+  fx->window->OnBrowse();
+  EXPECT_FALSE(fx->app.sourceOpen);
+  EXPECT_TRUE(name->text().isEmpty());
+  EXPECT_TRUE(fx->app.context.currentTableName.empty());
+  // A changed open: the name comes from the new source's table, not the old.
+  ChooseSource("TavrinShop");
+  ClickTable("Orders");
+  EXPECT_EQ(name->text(), "Orders");
+  ChooseSource("TavrinShop");
+  EXPECT_TRUE(name->text().isEmpty());
+}
+
+// The rows of ink (pixels unlike the background) of a cell of the grid.
+std::pair<int, int> InkRows(const QImage& image, const QRect& cell, QRgb background) {
+  int top = -1;
+  int bottom = -1;
+  for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+    for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+      if (qGray(image.pixel(x, y)) < qGray(background) - 60) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  return {top, bottom};
+}
+
+TEST_F(SqliteFlow, PreviewTextsSitLikeNumbersWithRoomForAccents) {
+  ChooseSource("TavrinShop");
+  ClickTable("Accents");
+  ASSERT_NE(Grid()->Reader(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return fx->window->ClientArea()->width() >= 1000; }));
+  const QImage image = Grid()->viewport()->grab().toImage();
+  const QRgb background = image.pixel(image.width() - 2, image.height() - 2);
+  const QRect text = Grid()->visualRect(Grid()->model()->index(0, 0));
+  const QRect number = Grid()->visualRect(Grid()->model()->index(0, 1));
+  const auto [textTop, textBottom] = InkRows(image, text, background);
+  const auto [numberTop, numberBottom] = InkRows(image, number, background);
+  ASSERT_GE(textTop, 0);
+  ASSERT_GE(numberTop, 0);
+  // The dots over the capitals are drawn, clear of the cell's top edge.
+  EXPECT_GE(textTop, text.top() + 3);
+  // The text's capitals stand on the numbers' line: same bottom.
+  EXPECT_NEAR(textBottom, numberBottom, 1);
 }
 
 }  // namespace

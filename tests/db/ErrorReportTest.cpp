@@ -34,6 +34,14 @@ TEST(ErrorReportTest, NeedsLogin) {
       {{"37000", 1, "denied"}, true},
       {{"IM002", 0, "Data source name not found and no default driver specified"}, false},
       {{"08001", 2002, "Can't connect to local server through socket"}, false},
+      // The servers' own authentication refusals, by their state.
+      {{"28000", 1045, "[ma-3.1.18]Access denied for user 'nobody'@'localhost'"}, true},
+      {{"08001", 101, "connection to server on socket \"/tmp/.s.PGSQL.5432\" failed: FATAL:  role \"root\" does not exist"},
+       true},
+      {{"08001", 101, "FATAL:  password authentication failed for user \"tavrin\""}, true},
+      {{"08001", 101, "fe_sendauth: no password supplied"}, true},
+      {{"08001", 101, "could not connect to server: Connection refused"}, false},
+      {{"08001", 101, "FATAL:  database \"shop\" does not exist"}, false},
       {{}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(NeedsLogin(c.record), c.needsLogin) << c.record.message;

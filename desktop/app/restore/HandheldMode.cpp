@@ -40,6 +40,8 @@ void FillSourceListWithDatabases(QComboBox* sourceList, const std::vector<std::s
   const QSignalBlocker quiet(sourceList);
   sourceList->clear();
   for (const std::string& name : databases) sourceList->addItem(QString::fromStdString(name));
+  // The source list is a sorted list in either direction.
+  sourceList->model()->sort(0);
   sourceList->setCurrentIndex(selectFirst && !databases.empty() ? 0 : -1);
 }
 
