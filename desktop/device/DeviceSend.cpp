@@ -41,17 +41,22 @@ bool SendToWindowsMobile(const CDeviceSendRequest& request) {
 }
 
 bool SendToPalm(const CDeviceSendRequest& request) {
-  // Both are checked before anything is generated, so nothing is left over.
-  if (!request.palmUser || request.palmUser->empty()) {
-    ShowError(kPalmUserMissingText, kDeviceCaption);
-    return false;
-  }
+  // Everything is checked before anything is generated, so nothing is left
+  // over, and the aide first: without it there are no users to choose.
   CLoadedLibrary probe;
   if (!probe.Load(kInstallAideLibraryName, request.workingFolder) || probe.Symbol("PltInstallFile") == nullptr) {
     ShowError(kPalmAideMissingText, kDeviceCaption);
     return false;
   }
   probe.Free();
+  if (!request.palmUser || request.palmUser->empty()) {
+    ShowError(kPalmUserMissingText, kDeviceCaption);
+    return false;
+  }
+  if (request.palmUser->size() > kMaxPalmUserName) {
+    ShowError(kPalmUserTooLongText, kDeviceCaption);
+    return false;
+  }
   const std::string staging = StagingFilePath(1, request.workingFolder, request.databaseName);
   if (!Generate(request, staging)) return false;
   CPalmInstallAide aide(request.workingFolder);
@@ -61,15 +66,39 @@ bool SendToPalm(const CDeviceSendRequest& request) {
     ShowError(kPalmAideMissingText, kDeviceCaption);
     return false;
   }
-  return result == CPalmInstallAide::InstallResult::Queued;
+  if (result == CPalmInstallAide::InstallResult::Refused) {
+    ShowError(kPalmInstallRefusedText, kDeviceCaption);
+    return false;
+  }
+  return true;
 }
 
+bool HoldsTransferSeparator(const std::string& text) { return text.find('|') != std::string::npos; }
+
 bool SendToNokia(const CDeviceSendRequest& request) {
+  // The file transfer's command line separates its parts with "|": a name
+  // or serial holding one is refused before anything is staged.
+  if (HoldsTransferSeparator(request.databaseName)) {
+    ShowError(kNokiaNameSeparatorText, kDeviceCaption);
+    return false;
+  }
+  if (request.devices == nullptr || !request.connection) return false;
+  if (const DeviceRecord* phone = request.devices->SelectedRecord()) {
+    const std::string& id = phone->serialNumber.empty() ? phone->deviceIdText : phone->serialNumber;
+    if (HoldsTransferSeparator(id)) {
+      ShowError(kNokiaSerialSeparatorText, kDeviceCaption);
+      return false;
+    }
+  }
   const std::string staging = StagingFilePath(2, request.workingFolder, request.databaseName);
   if (!Generate(request, staging)) return false;
-  if (request.devices == nullptr || !request.connection) return false;
-  return SendToNokiaPhone(staging, request.workingFolder, *request.connection, *request.devices,
-                          request.chooseTarget, request.startedProgram) == NokiaSendResult::Started;
+  const NokiaSendResult result = SendToNokiaPhone(staging, request.workingFolder, *request.connection,
+                                                  *request.devices, request.chooseTarget, request.startedProgram);
+  if (result == NokiaSendResult::Refused) {
+    ShowError(kNokiaTargetRefusedText, kDeviceCaption);
+    unlink(staging.c_str());
+  }
+  return result == NokiaSendResult::Started;
 }
 
 bool SendToBlackBerry(const CDeviceSendRequest& request) {

@@ -35,6 +35,21 @@ inline constexpr const char* kPalmAideMissingText =
     "Install Palm Desktop and try again, or use Save As and install the file with Palm Desktop.";
 inline constexpr const char* kPalmUserMissingText =
     "Choose the Palm user whose handheld receives the database, then press Send again.";
+inline constexpr const char* kPalmUserTooLongText =
+    "The Palm user name is longer than 75 characters, which the Palm install aide cannot take.\n"
+    "Rename the user in Palm Desktop, or use Save As and install the file with Palm Desktop.";
+inline constexpr const char* kPalmInstallRefusedText =
+    "The Palm install aide did not queue the database for this user. Check the user in Palm Desktop and try again.";
+// Texts of the Nokia send where a name cannot be passed on to the file
+// transfer, whose command line separates its parts with "|".
+inline constexpr const char* kNokiaNameSeparatorText =
+    "The database name cannot contain the character \"|\". Change the name and press Send again.";
+inline constexpr const char* kNokiaSerialSeparatorText =
+    "The phone's serial number contains the character \"|\", which the file transfer cannot pass on. "
+    "Use Save As and copy the file to the phone with PC Suite.";
+inline constexpr const char* kNokiaTargetRefusedText =
+    "The phone's memory does not name a folder the file transfer can use. Use Save As and copy the file to the "
+    "phone with PC Suite.";
 
 // The staging file of an edition; empty for an edition without one.
 std::string StagingFilePath(uint8_t edition, const std::string& workingFolder, const std::string& databaseName);

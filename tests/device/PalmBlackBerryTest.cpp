@@ -62,14 +62,25 @@ TEST_F(PalmAndBlackBerry, PalmSendWithoutUserOrAideSaysSo) {
   EXPECT_EQ(prompt.MessageTexts(), (std::vector<std::string>{kPalmUserMissingText}));
   EXPECT_EQ(prompt.asked[0].icon, PromptIcon::Error);
 
-  // An aide that is not a loadable library.
+  // A user name longer than the aide takes is said so, not cut.
+  prompt.asked.clear();
+  const std::string longName(76, 'u');
+  ASSERT_TRUE(AddStoredPalmUser(store, longName, error)) << error;
+  EXPECT_FALSE(Send(1, "Stock", "x", longName));
+  EXPECT_EQ(prompt.MessageTexts(), (std::vector<std::string>{kPalmUserTooLongText}));
+  EXPECT_EQ(generated, 0);
+  EXPECT_FALSE(fs::exists(work + "/Stock.pdb"));
+
+  // An aide that is not a loadable library: the aide is named, even with
+  // no user chosen (without an aide there are none to choose).
   prompt.asked.clear();
   fs::remove(work + "/InstAide.so");
   WriteFile(work + "/InstAide.so", "not a library");
   EXPECT_EQ(CPalmInstallAide(work).GetPalmUserCount(), -1);
   EXPECT_EQ(CPalmInstallAide(work).GetPalmUser(0), "");
   EXPECT_FALSE(Send(1, "Stock", "x", "Ann Lee"));
-  EXPECT_EQ(prompt.MessageTexts(), (std::vector<std::string>{kPalmAideMissingText}));
+  EXPECT_FALSE(Send(1, "Stock", "x"));
+  EXPECT_EQ(prompt.MessageTexts(), (std::vector<std::string>{kPalmAideMissingText, kPalmAideMissingText}));
   EXPECT_EQ(prompt.asked[0].icon, PromptIcon::Error);
 
   // A library without the aide's functions (the Remote API stand-in).

@@ -114,6 +114,28 @@ TEST_F(PhoneSend, EachMemoryReceivesTheFileAndTheStagedFileStays) {
   EXPECT_TRUE(fs::is_directory(work + "/temp/keep"));
 }
 
+TEST_F(PhoneSend, NameOrSerialWithTheTransferSeparatorIsRefusedBeforeStaging) {
+  AddPhone("Nokia N95", "1|2", true);
+  Connect("Nokia N95 1|2");
+  pid_t pid = 0;
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  for (const Case& c : {Case{"Stock|Old", kNokiaNameSeparatorText}, Case{"Stock", kNokiaSerialSeparatorText}}) {
+    prompt.asked.clear();
+    generatedPath.clear();
+    shownLines.clear();
+    EXPECT_FALSE(Send(c.name, 100, {0}, &pid)) << c.name;
+    EXPECT_EQ(prompt.MessageTexts(), (std::vector<std::string>{c.message})) << c.name;
+    EXPECT_EQ(prompt.asked[0].icon, PromptIcon::Error);
+    // Asked before anything: no target dialog, nothing staged.
+    EXPECT_TRUE(shownLines.empty()) << c.name;
+    EXPECT_TRUE(generatedPath.empty()) << c.name;
+    EXPECT_TRUE(fs::is_empty(work + "/temp")) << c.name;
+  }
+}
+
 TEST_F(PhoneSend, PhoneWithoutCardOffersItsPhoneMemoryOnly) {
   AddPhone("Nokia E61", "222", false);
   Connect("Nokia E61 222");
