@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "desktop/app/RememberedFolders.h"
 #include "desktop/app/TavrinApp.h"
 #include "desktop/app/TavrinDlg.h"
 #include "desktop/app/WaitBox.h"
@@ -50,15 +51,22 @@ void CTavrinDlg::OnSaveAs() {
     ShowError(problem, kProgramCaption);
     return;
   }
+  // The proposed file keeps the whole name, with a '/' (which would name a
+  // folder) replaced as Send does, in the folder saved into last.
+  std::string fileBase = name;
+  std::replace(fileBase.begin(), fileBase.end(), '/', '_');
+  const std::string folder = RememberedFolder(FolderUse::Save);
+  const std::string proposed = folder.empty() ? fileBase + ".pdb" : JoinPath(folder, fileBase + ".pdb");
   const std::optional<std::string> path =
-      CurrentPrompt().ChooseSaveFile("Save As", {{"Tavrin database(*.pdb)", {"*.pdb"}}}, name + ".pdb");
+      CurrentPrompt().ChooseSaveFile("Save As", {{"Tavrin database(*.pdb)", {"*.pdb"}}}, proposed);
   if (!path) return;
   std::string target = *path;
   // The default extension, as the save dialog adds it.
   const auto slash = target.rfind('/');
   if (target.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) target += ".pdb";
-  if (Generate(target, name))
-    ShowInformation("PDB \"" + name + "\" " + Res(1008, true) + " " + target + " ", kProgramCaption);
+  if (!Generate(target, name)) return;
+  RememberFolderOf(FolderUse::Save, target);
+  ShowInformation("PDB \"" + name + "\" " + Res(1008, true) + " " + target + " ", kProgramCaption);
 }
 
 void CTavrinDlg::OnSend() {

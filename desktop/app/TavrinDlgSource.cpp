@@ -7,6 +7,7 @@
 #include "desktop/app/ExcelAccessDlg.h"
 #include "desktop/app/LoginDlg.h"
 #include "desktop/app/PreviewGridCtrl.h"
+#include "desktop/app/RememberedFolders.h"
 #include "desktop/app/TavrinApp.h"
 #include "desktop/app/TavrinDlg.h"
 #include "desktop/db/ConnectText.h"
@@ -92,9 +93,11 @@ bool CTavrinDlg::OpenWithLoginRetry(const std::string& source, uint8_t kind, std
 void CTavrinDlg::OnBrowse() {
   CTavrinApp& app = TheApp();
   app.context.sourceIsDbase = 0;
-  const std::optional<std::string> chosen = CurrentPrompt().ChooseOpenFile("Open", BrowseFilters(), {});
+  const std::optional<std::string> chosen =
+      CurrentPrompt().ChooseOpenFile("Open", BrowseFilters(), RememberedFolder(FolderUse::Open));
   if (!chosen) return;
   const std::string& path = *chosen;
+  RememberFolderOf(FolderUse::Open, path);
   const std::string folder = GetFolderOfPath(path);
   uint8_t kind = GetFileTypeFromExtension(ExtensionOf(path));
   if (kind == kSourceUnknownExtension) {

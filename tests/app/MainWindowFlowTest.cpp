@@ -15,6 +15,7 @@
 #include "desktop/app/FilterDlg.h"
 #include "desktop/app/PreviewGridCtrl.h"
 #include "desktop/handheld/PdbTableFile.h"
+#include "platform/Registry.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace tavrin::test {
@@ -300,6 +301,7 @@ TEST_F(SqliteFlow, PreviewChecksTheHandEditedQuery) {
 }
 
 TEST_F(SqliteFlow, SaveAsWritesTheDatabaseAndReportsFailure) {
+  fs::remove(DefaultRegistryPath());  // no folder kept from an earlier save
   ChooseSource("TavrinShop");
   ClickTable("Customers");
   auto* name = fx->Control<QLineEdit>(kIdNameEdit);
@@ -399,6 +401,52 @@ TEST_F(SqliteFlow, PreviewTextsSitLikeNumbersWithRoomForAccents) {
   EXPECT_GE(textTop, text.top() + 3);
   // The text's capitals stand on the numbers' line: same bottom.
   EXPECT_NEAR(textBottom, numberBottom, 1);
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+TEST_F(SqliteFlow, BrowseAndSaveAsOpenInTheFolderUsedLast) {
+  fs::remove(DefaultRegistryPath());
+  const std::string data = MakeFolder("remembered-data");
+  WriteFile(data + "/items.csv", "ID,Label\n1,one\n");
+  const std::string out = MakeFolder("remembered-out");
+
+  // Nothing kept yet: the dialogs start where the system puts them.
+  fx->prompt.pathAnswers = {data + "/items.csv"};
+  fx->window->OnBrowse();
+  ASSERT_TRUE(fx->app.sourceOpen) << testing::PrintToString(fx->prompt.MessageTexts());
+  EXPECT_EQ(fx->prompt.asked[0].initial, "");
+  ClickTable("items.csv");
+  fx->Control<QLineEdit>(kIdNameEdit)->setText("Stock 2024");
+  fx->prompt.asked.clear();
+  fx->prompt.pathAnswers = {out + "/stock.pdb"};
+  fx->window->OnSaveAs();
+  ASSERT_FALSE(fx->prompt.asked.empty());
+  EXPECT_EQ(fx->prompt.asked[0].initial, "Stock 2024.pdb") << testing::PrintToString(fx->prompt.MessageTexts());
+  ASSERT_TRUE(fs::exists(out + "/stock.pdb")) << testing::PrintToString(fx->prompt.MessageTexts());
+
+  // The next run opens both dialogs in the folders used last.
+  fx.reset();
+  fx = std::make_unique<CAppFixture>(3);
+  fx->prompt.pathAnswers = {data + "/items.csv"};
+  fx->window->OnBrowse();
+  ASSERT_FALSE(fx->prompt.asked.empty());
+  EXPECT_EQ(fx->prompt.asked[0].initial, data);
+  ClickTable("items.csv");
+  fx->prompt.asked.clear();
+  fx->window->OnSaveAs();  // cancelled
+  ASSERT_FALSE(fx->prompt.asked.empty());
+  EXPECT_EQ(fx->prompt.asked[0].initial, out + "/items.csv.pdb");
+  // A kept folder that is gone is not offered.
+  fs::remove_all(out);
+  fx->prompt.asked.clear();
+  fx->window->OnSaveAs();
+  ASSERT_FALSE(fx->prompt.asked.empty());
+  EXPECT_EQ(fx->prompt.asked[0].initial, "items.csv.pdb");
 }
 
 }  // namespace
