@@ -30,6 +30,7 @@ bool SendToWindowsMobile(const CDeviceSendRequest& request) {
     ShowError(Text(request, kDeviceUnreachableId), kDeviceCaption);
     return false;
   }
+  if (request.deviceFolder) folder = *request.deviceFolder;
   const std::string deviceFile = folder + "\\" + request.databaseName + ".pdb";
   const std::string staging = StagingFilePath(0, request.workingFolder, request.databaseName);
   if (!Generate(request, staging)) return false;

@@ -63,8 +63,10 @@ struct CDeviceSendRequest {
   // failed (the send then ends without a message).
   std::function<bool(const std::string& path)> generate;
 
-  // Edition 0: the main window's remote API (may be unloaded or null).
+  // Edition 0: the main window's remote API (may be unloaded or null), and
+  // the device folder to copy into instead of the one the device stores.
   CRemoteApi* remoteApi = nullptr;
+  std::optional<std::string> deviceFolder;
   // Edition 1: the user chosen in the user box, nothing when none is.
   std::optional<std::string> palmUser;
   // Edition 2: the application's device fields and a copy of its connection,

@@ -8,8 +8,8 @@
 
 #include "desktop/db/workbook/ExcelSheetReader.h"
 #include "desktop/db/workbook/ExcelWorkbook.h"
-#include "platform/Prompt.h"
 #include "tools/tavrin-cli/Commands.h"
+#include "tools/tavrin-cli/ErrorStreamPrompt.h"
 #include "tools/tavrin-cli/ExportShared.h"
 
 namespace tavrin::cli {
@@ -21,22 +21,6 @@ constexpr const char* kPluginVariable = "TAVRIN_OFFICE_PLUGIN";
 // A batch run has nobody to wait for, and a loaded machine may take long to
 // start an office: it is given more time than the desktop program's default.
 constexpr int32_t kOfficeStartTimeoutMs = 120000;
-
-// The messages the workbook layer shows the user go to the command's error
-// output. Nobody is there to answer a question: it is declined.
-class CErrorStreamPrompt : public CHeadlessPrompt {
- public:
-  explicit CErrorStreamPrompt(CommandIo& io) : io_(io) {}
-
-  PromptAnswer ShowMessage(const std::string& text, const std::string& caption, PromptIcon icon,
-                           PromptButtons buttons) override {
-    io_.Error(text);
-    return CHeadlessPrompt::ShowMessage(text, caption, icon, buttons);
-  }
-
- private:
-  CommandIo& io_;
-};
 
 }  // namespace
 

@@ -36,6 +36,13 @@ int RunRestore(const Arguments& arguments, CommandIo& io);
 extern const CommandDef kVerifyCommand;
 int RunVerify(const Arguments& arguments, CommandIo& io);
 
+// send FILE.pdb [...]: the file handed to the device of the edition.
+extern const CommandDef kSendCommand;
+int RunSend(const Arguments& arguments, CommandIo& io);
+// devices: the connected handhelds of the edition, one per line.
+extern const CommandDef kDevicesCommand;
+int RunDevices(const Arguments& arguments, CommandIo& io);
+
 // Every command, in the order the help lists them.
 const std::vector<const CommandDef*>& AllCommands();
 

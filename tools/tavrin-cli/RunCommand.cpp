@@ -17,7 +17,7 @@ const std::map<std::string, Runner>& Runners() {
   static const std::map<std::string, Runner> kRunners = {
       {kDumpCommand.name, RunDump},       {kStringCommand.name, RunString},   {kShowCommand.name, RunShow},
       {kExportCommand.name, RunExport},   {kRestoreCommand.name, RunRestore},
-      {kVerifyCommand.name, RunVerify},
+      {kVerifyCommand.name, RunVerify},   {kSendCommand.name, RunSend},       {kDevicesCommand.name, RunDevices},
   };
   return kRunners;
 }
@@ -32,8 +32,9 @@ int ProgramUsageError(const std::string& reason, CommandIo& io) {
 }  // namespace
 
 const std::vector<const CommandDef*>& AllCommands() {
-  static const std::vector<const CommandDef*> kAll = {&kExportCommand, &kVerifyCommand, &kShowCommand,
-                                                      &kDumpCommand,   &kStringCommand, &kRestoreCommand};
+  static const std::vector<const CommandDef*> kAll = {&kExportCommand, &kVerifyCommand, &kSendCommand,
+                                                      &kDevicesCommand, &kShowCommand,  &kDumpCommand,
+                                                      &kStringCommand, &kRestoreCommand};
   return kAll;
 }
 
