@@ -32,6 +32,9 @@ class QRadioButton;
 
 namespace tavrin {
 
+// The File menu's command that writes the current choice as a job.
+inline constexpr const char* kSaveJobMenuText = "Save Job As...";
+
 class CCheckList;
 class CDeviceControls;
 class CHoverLink;
@@ -137,6 +140,8 @@ class CTavrinDlg : public QMainWindow {
   void Preview();
   void OnGridHeaderClicked(int gridColumn);
   void OnSaveAs();
+  // Writes the current choice as a job file that tavrin-cli run runs again.
+  void OnSaveJobAs();
   void OnSend();
   // The direction radios (1047 desktop to handheld, 1048 handheld to
   // desktop) and the Restore command (32776, File popup "Restore...").

@@ -31,12 +31,15 @@ constexpr int kFrameMargin = 6;
 
 QMenu* CTavrinDlg::BuildFileMenu() {
   const uint8_t edition = TheApp().context.edition;
-  if (edition == kEditionFileOnly) return nullptr;  // nothing to offer there
   auto* file = new QMenu(QStringLiteral("&File"), this);
   if (edition == kEditionWindowsMobile) {
     QAction* saveAs = file->addAction(QString::fromStdString(Res(106)));
     connect(saveAs, &QAction::triggered, this, &CTavrinDlg::OnSaveAs);
   }
+  QAction* saveJob = file->addAction(QString::fromUtf8(kSaveJobMenuText));
+  saveJob->setObjectName(QStringLiteral("saveJobCommand"));
+  connect(saveJob, &QAction::triggered, this, &CTavrinDlg::OnSaveJobAs);
+  if (edition == kEditionFileOnly) return file;  // nothing to restore into there
   QAction* restore = file->addAction(QString::fromUtf8(kRestoreMenuText));
   restore->setObjectName(QStringLiteral("restoreCommand"));
   connect(restore, &QAction::triggered, this, &CTavrinDlg::OnRestore);

@@ -1,6 +1,9 @@
-// Main window: Save As and Send.
+// Main window: Save As, Save Job As and Send.
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <algorithm>
+#include <filesystem>
 
 #include "desktop/app/RememberedFolders.h"
 #include "desktop/app/TavrinApp.h"
@@ -8,7 +11,9 @@
 #include "desktop/app/WaitBox.h"
 #include "desktop/app/core/Edition.h"
 #include "desktop/device/qt/DeviceControls.h"
+#include "desktop/db/ConnectText.h"
 #include "desktop/handheld/DatabaseName.h"
+#include "desktop/handheld/ExportJob.h"
 #include "desktop/handheld/GenerateDatabase.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
@@ -67,6 +72,63 @@ void CTavrinDlg::OnSaveAs() {
   if (!Generate(target, name)) return;
   RememberFolderOf(FolderUse::Save, target);
   ShowInformation("PDB \"" + name + "\" " + Res(1008, true) + " " + target + " ", kProgramCaption);
+}
+
+void CTavrinDlg::OnSaveJobAs() {
+  CTavrinApp& app = TheApp();
+  if (!app.sourceOpen || app.context.currentSql.empty()) {
+    ShowInformation("Open a source and choose what to export before saving a job.", kProgramCaption);
+    return;
+  }
+  if (app.sourceIsExcel) {
+    ShowError("A job cannot read a workbook through the spreadsheet application: open the workbook through the "
+              "Excel driver to save a job for it.",
+              kProgramCaption);
+    return;
+  }
+  const std::string name = nameEdit_->text().left(31).toStdString();
+  if (name.empty()) {
+    ShowInformation(Res(1009, true), kProgramCaption);
+    return;
+  }
+  if (const std::string problem = CheckDatabaseName(name); !problem.empty()) {
+    ShowError(problem, kProgramCaption);
+    return;
+  }
+  const std::optional<std::string> chosen =
+      CurrentPrompt().ChooseSaveFile("Save Job As", {{"Tavrin job(*.job)", {"*.job"}}}, name + ".job");
+  if (!chosen) return;
+  namespace fs = std::filesystem;
+  fs::path path = fs::absolute(*chosen).lexically_normal();
+  if (!path.has_extension()) path += ".job";
+  // The current choice; the password is never written.
+  ExportJob job;
+  const bool named = app.odbcConnection.GetFileType() == kSourceNamedDataSource;
+  job.source = named ? "dsn:" + app.odbcConnection.GetConnectText()
+                     : fs::absolute(sourceCombo_->currentText().toStdString()).lexically_normal().string();
+  if (!app.context.currentTableName.empty()) job.table = app.context.currentTableName;
+  job.sql = queryEdit_->toPlainText().toStdString();
+  job.name = name;
+  job.edition = app.context.edition;
+  job.output = (path.parent_path() / (name + ".pdb")).string();
+  job.check = true;
+  std::optional<std::string> device;
+  if (app.context.edition == kEditionNokia) {
+    if (const DeviceRecord* phone = app.devices.SelectedRecord())
+      device = phone->serialNumber.empty() ? phone->deviceIdText : phone->serialNumber;
+  } else if (app.context.edition == kEditionPalm) {
+    if (auto* users = ControlAs<QComboBox>(kIdUserCombo); users != nullptr && users->currentIndex() >= 0)
+      device = users->currentText().toStdString();
+  } else if (app.context.edition != kEditionFileOnly) {
+    device = "yes";
+  }
+  std::string error;
+  if (!WriteExportJob(path.string(), job, device, error)) {
+    ShowError("The job " + path.string() + " could not be written: " + error, kProgramCaption);
+    return;
+  }
+  ShowInformation("Job \"" + name + "\" saved as " + path.string() + ". Run it with: tavrin-cli run " + path.string(),
+                  kProgramCaption);
 }
 
 void CTavrinDlg::OnSend() {

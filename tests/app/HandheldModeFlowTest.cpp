@@ -154,17 +154,17 @@ TEST_F(HandheldModeFlow, FilePopupByEditionAndTheDirectionRowInTheTopGroup) {
     // Save As in the Windows Mobile edition, Restore in all but file-only.
     std::vector<std::string> expected;
     if (edition == 0) expected.push_back(app->LoadResourceString(106, false));
+    // Every edition can save its choice as a job.
+    expected.push_back(kSaveJobMenuText);
     if (edition != 3) expected.push_back(kRestoreMenuText);
 
     const QList<QAction*> bar = fx->window->menuBar()->actions();
-    ASSERT_EQ(bar.size(), expected.empty() ? 1 : 2);
+    ASSERT_EQ(bar.size(), 2);
     EXPECT_EQ(bar.back()->text().toStdString(), app->LoadResourceString(111, false));
-    if (!expected.empty()) {
-      EXPECT_EQ(bar[0]->text(), "&File");
-      std::vector<std::string> items;
-      for (QAction* item : bar[0]->menu()->actions()) items.push_back(item->text().toStdString());
-      EXPECT_EQ(items, expected);
-    }
+    EXPECT_EQ(bar[0]->text(), "&File");
+    std::vector<std::string> items;
+    for (QAction* item : bar[0]->menu()->actions()) items.push_back(item->text().toStdString());
+    EXPECT_EQ(items, expected);
 
     // The caption and the radios are shown inside the top group's frame,
     // wide enough for their texts, and clear of every other control the

@@ -45,13 +45,15 @@ TEST(MainWindow, CaptionsMenuAndFirstLayout) {
   EXPECT_EQ(fx.Control<QPushButton>(kIdSaveAs)->text(), "Save As");
   EXPECT_EQ(fx.Control<QLabel>(kIdSourceCaption)->text().toStdString(), app.LoadResourceString(301, false));
   EXPECT_EQ(fx.Control<QLineEdit>(kIdNameEdit)->maxLength(), 31);
-  // The file-only edition has nothing for the File popup: Help alone.
+  // The file-only edition's File popup holds Save Job As alone, then Help.
   const QList<QAction*> bar = fx.window->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 1);
-  EXPECT_EQ(bar[0]->text().toStdString(), app.LoadResourceString(111, false));
-  ASSERT_EQ(bar[0]->menu()->actions().size(), 2);
-  EXPECT_EQ(bar[0]->menu()->actions()[0]->text().toStdString(), app.LoadResourceString(112, false));
-  EXPECT_EQ(bar[0]->menu()->actions()[1]->text().toStdString(), app.LoadResourceString(113, false));
+  ASSERT_EQ(bar.size(), 2);
+  ASSERT_EQ(bar[0]->menu()->actions().size(), 1);
+  EXPECT_EQ(bar[0]->menu()->actions()[0]->text(), kSaveJobMenuText);
+  EXPECT_EQ(bar[1]->text().toStdString(), app.LoadResourceString(111, false));
+  ASSERT_EQ(bar[1]->menu()->actions().size(), 2);
+  EXPECT_EQ(bar[1]->menu()->actions()[0]->text().toStdString(), app.LoadResourceString(112, false));
+  EXPECT_EQ(bar[1]->menu()->actions()[1]->text().toStdString(), app.LoadResourceString(113, false));
 
   ASSERT_TRUE(WaitUntil([&] { return fx.window->ClientArea()->width() >= 1000; }));
   // The file-only edition has no device, so it offers no direction (the

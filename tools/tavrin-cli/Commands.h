@@ -43,6 +43,10 @@ int RunSend(const Arguments& arguments, CommandIo& io);
 extern const CommandDef kDevicesCommand;
 int RunDevices(const Arguments& arguments, CommandIo& io);
 
+// run JOB: a saved export run again.
+extern const CommandDef kRunCommand;
+int RunJob(const Arguments& arguments, CommandIo& io);
+
 // Every command, in the order the help lists them.
 const std::vector<const CommandDef*>& AllCommands();
 

@@ -1,7 +1,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <iostream>
 
 #include "desktop/app/core/ResourceStrings.h"
 #include "desktop/db/AppContext.h"
@@ -13,6 +12,7 @@
 #include "tools/tavrin-cli/Commands.h"
 #include "tools/tavrin-cli/ExportShared.h"
 #include "tools/tavrin-cli/FidelityReport.h"
+#include "tools/tavrin-cli/SourceReopen.h"
 
 namespace tavrin::cli {
 
@@ -78,6 +78,10 @@ std::string TableQuery(const COdbcConnection& connection, const std::string& tab
 int RunExport(const Arguments& arguments, CommandIo& io) {
   ParsedArguments parsed;
   if (const auto done = ParseOrReport(arguments, kExportCommand, parsed, io)) return *done;
+  return RunParsedExport(parsed, std::nullopt, io);
+}
+
+int RunParsedExport(const ParsedArguments& parsed, const std::optional<std::string>& givenPassword, CommandIo& io) {
   if (!parsed.Has("--output")) return UsageError(kExportCommand, "option '--output' (-o FILE) is needed", io);
   if (parsed.Has("--automation")) {
     // A sheet is read whole: there is no query, and a workbook asks for no login.
@@ -130,11 +134,8 @@ int RunExport(const Arguments& arguments, CommandIo& io) {
   }
 
   std::string user = parsed.Value("--user").value_or("");
-  std::string password;
-  if (parsed.Has("--password-stdin")) {
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-  }
+  const std::string password =
+      givenPassword ? *givenPassword : parsed.Has("--password-stdin") ? ReadPasswordLine() : std::string();
 
   COdbcConnection connection(context);
   std::string connectError;

@@ -46,6 +46,10 @@ int WriteTableDatabase(CTableReader& reader, const ParsedArguments& parsed, cons
                        const CAppContext& context, const GenerationSource& source, CommandIo& io,
                        const ExportCheck& check = {});
 
+// export with its options parsed; password, when given, is used instead
+// of reading one for --password-stdin.
+int RunParsedExport(const ParsedArguments& parsed, const std::optional<std::string>& password, CommandIo& io);
+
 // export FILE --automation --table SHEET -o FILE.pdb [...]: a workbook sheet
 // read through the spreadsheet application. The options are checked by the
 // caller.

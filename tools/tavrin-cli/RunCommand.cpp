@@ -18,6 +18,7 @@ const std::map<std::string, Runner>& Runners() {
       {kDumpCommand.name, RunDump},       {kStringCommand.name, RunString},   {kShowCommand.name, RunShow},
       {kExportCommand.name, RunExport},   {kRestoreCommand.name, RunRestore},
       {kVerifyCommand.name, RunVerify},   {kSendCommand.name, RunSend},       {kDevicesCommand.name, RunDevices},
+      {kRunCommand.name, RunJob},
   };
   return kRunners;
 }
@@ -32,7 +33,7 @@ int ProgramUsageError(const std::string& reason, CommandIo& io) {
 }  // namespace
 
 const std::vector<const CommandDef*>& AllCommands() {
-  static const std::vector<const CommandDef*> kAll = {&kExportCommand, &kVerifyCommand, &kSendCommand,
+  static const std::vector<const CommandDef*> kAll = {&kExportCommand, &kRunCommand, &kVerifyCommand, &kSendCommand,
                                                       &kDevicesCommand, &kShowCommand,  &kDumpCommand,
                                                       &kStringCommand, &kRestoreCommand};
   return kAll;
