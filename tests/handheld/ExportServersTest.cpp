@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "desktop/handheld/PdbTableFile.h"
@@ -144,6 +145,36 @@ TEST(ExportServersTest, CheckAndVerifyAgainstAMariaDbTable) {
   const test::CommandResult refused = test::RunCli({"verify", query});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_NE(refused.err.find("made from a query (source kind 0)"), std::string::npos) << refused.err;
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// A job over a MariaDB table whose login needs a password: read from
+// standard input, never written into the job.
+TEST(ExportServersTest, AJobWithALoginReadsThePasswordFromStdin) {
+  const test::CommandResult made = MariaDb(
+      "DROP TABLE IF EXISTS HandheldJob; CREATE TABLE HandheldJob (Id INT, Label VARCHAR(10));"
+      "INSERT INTO HandheldJob VALUES (1, 'a'), (2, 'b'); GRANT SELECT ON tavrin.HandheldJob TO tavrin_login;");
+  if (made.exitCode != 0) GTEST_SKIP() << "the MariaDB server is not running: " << made.err;
+  const std::string folder = ::testing::TempDir() + "/job";
+  std::filesystem::create_directories(folder);
+  const std::string job = folder + "/login.job";
+  test::WriteFileBytes(job, test::TextBytes("[job]\nsource = dsn:TavrinMySQL\ntable = HandheldJob\nedition = 3\n"
+                                            "output = login.pdb\nuser = tavrin_login\ncheck = yes\n"));
+  const test::CommandResult wrong = test::RunCli({"run", job, "--password-stdin"}, "wrong\n");
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_EQ(wrong.err.rfind("tavrin-cli: Failed to connect to database.", 0), 0u) << wrong.err;
+  const test::CommandResult ran = test::RunCli({"run", job, "--password-stdin"}, "tavrin-secret\n");
+  ASSERT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+  EXPECT_NE(ran.out.find("checked: 2 rows, 2 fields, 4 of 4 cells equal, 0 differences\n"), std::string::npos)
+      << ran.out;
+  CPdbTableFile file;
+  ASSERT_TRUE(file.Open(folder + "/login.pdb"));
+  EXPECT_EQ(file.GetRowCount(), 2);
 }
 
 }  // namespace

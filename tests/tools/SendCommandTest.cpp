@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "desktop/handheld/PdbTableFile.h"
 #include "standins/devicestore/DeviceStore.h"
 #include "tests/handheld/CliSupport.h"
 #include "tests/handheld/TestSupport.h"
@@ -161,6 +162,60 @@ TEST_F(SendCommandTest, RefusalsGiveTheProgramsMessageAndLeaveNothingStaged) {
   EXPECT_EQ(named.exitCode, 1);
   EXPECT_NE(named.err.find("must not hold '/'"), std::string::npos) << named.err;
   EXPECT_FALSE(fs::exists(test::StageDir() + "/x.pdb"));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// A job run headless: a .dbf folder exported with its check and sent to a
+// phone; paths taken from the job's folder; a job that only sends leaves no
+// file behind.
+TEST_F(SendCommandTest, AJobExportsAFolderSourceChecksItAndSendsIt) {
+  const char* fixtures = std::getenv("TAVRIN_FIXTURES");
+  const std::string dbf = fixtures ? std::string(fixtures) + "/dbf/dbfread/people.dbf" : "";
+  if (!fs::exists(dbf)) GTEST_SKIP() << "fixtures not found";
+  const StoredPhone phone = AddPhone("E71", "356");
+  fs::create_directories(folder_ + "/jobs/out");
+  const std::string job = folder_ + "/jobs/people.job";
+  test::WriteFileBytes(job, test::TextBytes("[job]\nsource = " + dbf + "\ntable = people\nname = " + database_ +
+                                            "\nedition = 2\noutput = out/people.pdb\ndevice = E71\ncheck = yes\n"));
+  const CommandResult ran = RunCli({"run", job});
+  ASSERT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+  const std::string written = folder_ + "/jobs/out/people.pdb";
+  EXPECT_NE(ran.out.find("wrote " + written + ": 2 records, 2 fields, source kind 7\n"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("checked: 2 rows, 2 fields, 4 of 4 cells equal, 0 differences\n"), std::string::npos);
+  EXPECT_EQ(test::ReadFileBytes(StoredMemoryFolder(store_, phone, "DEV") + "/Data/" + database_ + ".pdb"),
+            test::ReadFileBytes(written));
+  ExpectNothingStaged();
+
+  // Only sent: to the Palm user, through a scratch file that goes again.
+  std::string error;
+  ASSERT_TRUE(AddStoredPalmUser(store_, "Zoe", error)) << error;
+  const std::string sendOnly = folder_ + "/jobs/send.job";
+  test::WriteFileBytes(sendOnly, test::TextBytes("[job]\nsource = dsn:SendItems\ntable = Items\nname = " + database_ +
+                                                 "\nedition = 1\ndevice = Zoe\n"));
+  const std::string scratch = folder_ + "/tmp";
+  fs::create_directories(scratch);
+  setenv("TMPDIR", scratch.c_str(), 1);
+  const CommandResult sent = RunCli({"run", sendOnly});
+  unsetenv("TMPDIR");
+  ASSERT_EQ(sent.exitCode, 0) << sent.out << sent.err;
+  CPdbTableFile queued;
+  ASSERT_TRUE(queued.Open(*StoredPalmQueue(store_, "Zoe") + "/" + database_ + ".pdb"));
+  EXPECT_EQ(queued.GetRowCount(), 2);
+  EXPECT_TRUE(fs::is_empty(scratch));
+  ExpectNothingStaged();
+
+  // A job is refused whole before anything runs.
+  const std::string bad = folder_ + "/jobs/bad.job";
+  test::WriteFileBytes(bad, test::TextBytes("[job]\nsource = " + dbf + "\ntable = people\noutput = x.pdb\nshell = rm\n"));
+  const CommandResult refused = RunCli({"run", bad});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err.rfind("tavrin-cli: " + bad + ": line 5: unknown key 'shell'", 0), 0u) << refused.err;
+  EXPECT_FALSE(fs::exists(folder_ + "/jobs/x.pdb"));
 }
 
 }  // namespace
