@@ -210,7 +210,9 @@ TEST_F(ExportFileSourcesTest, OnAMachineWithNothingRegisteredFilesOpenThroughThe
   }
   const std::string lonely = folder_ + "/lonely";
   fs::create_directories(lonely);
-  fs::copy_file(test::StageDir() + "/tavrin-cli", lonely + "/tavrin-cli");
+  // The program with the connectivity library it is linked with (for send),
+  // and without our driver.
+  for (const char* part : {"tavrin-cli", "ConnAPI.so"}) fs::copy_file(test::StageDir() + "/" + part, lonely + "/" + part);
   const test::CommandResult missing = test::RunProgram(
       {lonely + "/tavrin-cli", "export", sources[0].file, "--table", "t.csv", "-o", folder_ + "/none.pdb"});
   ::setenv("ODBCSYSINI", sysIni.c_str(), 1);
