@@ -153,6 +153,9 @@ bool CCsvTableSource::Open() {
     decoded_ = CodePageToUtf8(data, codePage);
     text_ = decoded_;
   }
+  // The check (or the conversion) read every page of the file: give them
+  // back; the reading below maps in what it needs again.
+  if (progress_) progress_(raw_.size());
   if (format_.layout == TextFormat::Delimited && format_.sniffDelimiter) format_.delimiter = SniffDelimiter(text_);
   if (format_.layout == TextFormat::FixedLength) {
     if (format_.columns.empty()) {
@@ -179,7 +182,11 @@ bool CCsvTableSource::Open() {
   // One pass over the data: the number of columns and what their values share.
   std::vector<ColumnStats> stats(names.size());
   std::size_t columnCount = std::max(names.size(), format_.columns.size());
+  // The pages read are given back as the reading goes (the rows are read
+  // again from the file afterwards), so the file is never all in memory.
+  reported_ = 0;
   while (NextRecord()) {
+    ReportProgress();
     if (!format_.header && fields_.size() > columnCount) columnCount = fields_.size();
     if (stats.size() < fields_.size()) stats.resize(fields_.size());
     for (std::size_t i = 0; i < fields_.size(); ++i) stats[i].Add(fields_[i]);
@@ -219,20 +226,24 @@ bool CCsvTableSource::Open() {
   }
   pos_ = dataStart_;
   line_ = dataStartLine_;
+  reported_ = pos_;
   return true;
 }
 
 bool CCsvTableSource::NextRecord() {
-  fields_.clear();
   const std::string_view t = text_;
   // Skip empty lines.
   while (pos_ < t.size() && (t[pos_] == '\r' || t[pos_] == '\n')) {
     if (t[pos_] == '\n' || (t[pos_] == '\r' && (pos_ + 1 >= t.size() || t[pos_ + 1] != '\n'))) ++line_;
     ++pos_;
   }
-  if (pos_ >= t.size()) return false;
+  if (pos_ >= t.size()) {
+    fields_.clear();
+    return false;
+  }
 
   if (format_.layout == TextFormat::FixedLength) {
+    fields_.clear();
     std::size_t end = t.find_first_of("\r\n", pos_);
     if (end == std::string_view::npos) end = t.size();
     std::string_view lineText = t.substr(pos_, end - pos_);
@@ -251,44 +262,51 @@ bool CCsvTableSource::NextRecord() {
   }
 
   const char delimiter = format_.delimiter;
-  std::string field;
+  // The field strings of the previous record are reused: records mostly
+  // have the same fields, so their buffers fit again.
+  std::size_t count = 0;
+  auto isLineEnd = [&](std::size_t k) { return t[k] == '\n' || (t[k] == '\r' && (k + 1 >= t.size() || t[k + 1] != '\n')); };
   for (;;) {
+    if (count == fields_.size()) fields_.emplace_back();
+    std::string& field = fields_[count++];
     field.clear();
     if (pos_ < t.size() && t[pos_] == '"') {
       std::size_t startLine = line_;
       ++pos_;
       for (;;) {
-        if (pos_ >= t.size()) {
+        // The text up to the next quote in one piece.
+        const std::size_t quote = t.find('"', pos_);
+        const std::size_t end = quote == std::string_view::npos ? t.size() : quote;
+        for (std::size_t k = pos_; k < end; ++k)
+          if (isLineEnd(k)) ++line_;
+        field.append(t.data() + pos_, end - pos_);
+        pos_ = end;
+        if (quote == std::string_view::npos) {
+          fields_.resize(count);
           error_ = "a quoted field that starts on line " + std::to_string(startLine) + " is never closed";
           return false;
         }
-        char c = t[pos_];
-        if (c == '"') {
-          if (pos_ + 1 < t.size() && t[pos_ + 1] == '"') {
-            field += '"';
-            pos_ += 2;
-            continue;
-          }
-          ++pos_;
-          break;
+        if (pos_ + 1 < t.size() && t[pos_ + 1] == '"') {
+          field += '"';
+          pos_ += 2;
+          continue;
         }
-        if (c == '\n' || (c == '\r' && (pos_ + 1 >= t.size() || t[pos_ + 1] != '\n'))) ++line_;
-        field += c;
         ++pos_;
+        break;
       }
       // Text after the closing quote up to the delimiter is kept as it stands.
       while (pos_ < t.size() && t[pos_] != delimiter && t[pos_] != '\r' && t[pos_] != '\n') field += t[pos_++];
     } else {
       std::size_t start = pos_;
       while (pos_ < t.size() && t[pos_] != delimiter && t[pos_] != '\r' && t[pos_] != '\n') ++pos_;
-      field.assign(t.substr(start, pos_ - start));
+      field.assign(t.data() + start, pos_ - start);
     }
-    fields_.push_back(field);
     if (pos_ < t.size() && t[pos_] == delimiter) {
       ++pos_;
       continue;
     }
     // End of the record.
+    fields_.resize(count);
     if (pos_ < t.size() && t[pos_] == '\r') ++pos_;
     if (pos_ < t.size() && t[pos_] == '\n') ++pos_;
     ++line_;
@@ -342,12 +360,16 @@ void CCsvTableSource::ConvertField(std::size_t column, const std::string& text, 
   }
 }
 
-bool CCsvTableSource::NextRow(std::vector<CellValue>& row) {
-  if (!error_.empty()) return false;
+void CCsvTableSource::ReportProgress() {
   if (progress_ && decoded_.empty() && pos_ - reported_ >= (1u << 20)) {
     progress_(static_cast<std::size_t>(text_.data() - raw_.data()) + pos_);
     reported_ = pos_;
   }
+}
+
+bool CCsvTableSource::NextRow(std::vector<CellValue>& row) {
+  if (!error_.empty()) return false;
+  ReportProgress();
   if (!NextRecord()) return false;
   row.resize(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) {

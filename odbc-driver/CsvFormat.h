@@ -65,7 +65,8 @@ class CCsvTableSource : public CTableSource {
   std::vector<int> families_;
   std::string error_;
   std::function<void(std::size_t)> progress_;
-  std::size_t reported_ = 0;
+  std::size_t reported_ = 0;  // where the progress hook was last told
+  void ReportProgress();
 };
 
 }  // namespace tavrin
