@@ -279,14 +279,15 @@ void CTavrinDlg::CreateControls() {
   connect(grid_, &CPreviewGridCtrl::headerClicked, this, &CTavrinDlg::OnGridHeaderClicked);
 }
 
-// The keyboard's way through the window: the top group row by row, then
-// the left column from the tables down to Preview, then the preview grid.
+// The keyboard's way through the window: the top group row by row (the
+// edition's device control sits in the device row), then the left column
+// from the tables down to Preview, then the preview grid.
 void CTavrinDlg::SetFocusOrder() {
-  const std::vector<QWidget*> order = {sourceCombo_,        browse_,    deviceCombo_,        Control(kIdRefresh),
-                                       nameEdit_,           userCombo_, Control(kIdDeviceFolder), send_,
-                                       saveAs_,             Control(kIdToHandheld), Control(kIdToDesktop),
-                                       tableList_,          fieldList_, queryEdit_,          Control(kIdFilter),
-                                       Control(kIdOrder),   Control(kIdPreview),  grid_};
+  const std::vector<QWidget*> order = {sourceCombo_,       browse_,           deviceCombo_, userCombo_,
+                                       Control(kIdDeviceFolder), Control(kIdRefresh), nameEdit_, send_,
+                                       saveAs_,            Control(kIdToHandheld), Control(kIdToDesktop),
+                                       tableList_,         fieldList_,        queryEdit_,   Control(kIdFilter),
+                                       Control(kIdOrder),  Control(kIdPreview), grid_};
   for (size_t i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 

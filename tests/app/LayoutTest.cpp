@@ -74,7 +74,6 @@ TEST(Layout, FixedDialogsShowTheirTextsWholeWithoutMinimiseOrMaximise) {
   target.show();
   QCoreApplication::processEvents();
   Save(target, "target-memory");
-  Save(restore, "restore-dialog");
 
   struct Case {
     const char* name;
