@@ -200,6 +200,22 @@ std::string RunCommand(const std::string& command, int* status) {
   return output;
 }
 
+Writability AskWritability(const Connection& c, const std::string& table) {
+  Writability w;
+  char buf[8] = {};
+  SQLSMALLINT length = 0;
+  SQLGetInfo(c.dbc(), SQL_DATA_SOURCE_READ_ONLY, buf, sizeof buf, &length);
+  w.dataSourceReadOnly = buf;
+  Statement p(c);
+  EXPECT_EQ(SQLTablePrivileges(p.h(), nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS), SQL_SUCCESS) << p.LastDiag().message;
+  for (const auto& row : p.FetchAll()) w.privileges.push_back(row[5].value_or(""));
+  Statement t(c);
+  EXPECT_EQ(SQLTables(t.h(), nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS, nullptr, 0), SQL_SUCCESS);
+  auto rows = t.FetchAll();
+  if (!rows.empty()) w.remarks = rows[0][4].value_or("");
+  return w;
+}
+
 // Parses the line format of the reference scripts.
 bool ReadReference(const std::string& script, const std::filesystem::path& file, ReferenceTable& table, std::string& error,
                    const std::string& argument) {

@@ -70,6 +70,14 @@ class Statement {
 // Convenience: run a query and return all rows; fails the test on error.
 std::vector<std::vector<std::optional<std::string>>> Query(const Connection& c, const std::string& sql);
 
+// What the driver says about a table before anyone writes to it.
+struct Writability {
+  std::string dataSourceReadOnly;       // SQLGetInfo SQL_DATA_SOURCE_READ_ONLY
+  std::vector<std::string> privileges;  // SQLTablePrivileges of the table
+  std::string remarks;                  // SQLTables REMARKS
+};
+Writability AskWritability(const Connection& c, const std::string& table);
+
 // A dBase table made byte by byte, independent of the driver's own writer.
 struct DbfFieldSpec {
   std::string name;

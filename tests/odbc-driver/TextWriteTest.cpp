@@ -134,6 +134,9 @@ TEST(TextWrite, AutocommitStatementsReachTheFile) {
   WriteFile(folder / "t.csv", "id,name\n1,Ann\n2,Bob\n");
   Connection c;
   ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kTextDriver, folder.string())));
+  Writability w = AskWritability(c, "t.csv");
+  EXPECT_EQ(w.dataSourceReadOnly, "N");
+  EXPECT_EQ(w.privileges, (std::vector<std::string>{"DELETE", "INSERT", "SELECT", "UPDATE"}));
   Statement s(c);
   ASSERT_EQ(s.Exec("UPDATE \"t.csv\" SET name = 'Eve' WHERE id = 2"), SQL_SUCCESS) << s.LastDiag().message;
   ASSERT_EQ(s.Exec("INSERT INTO \"t.csv\" VALUES (3, 'Cy')"), SQL_SUCCESS) << s.LastDiag().message;

@@ -34,6 +34,10 @@ TEST(WriteSafety, PlantedLinksNeverRedirectAWrite) {
   ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
   Statement s(c);
   ASSERT_EQ(s.Exec("DELETE FROM t WHERE NAME = 'Ann'"), SQL_SUCCESS) << s.LastDiag().message;
+  Writability linked = AskWritability(c, "linked");
+  EXPECT_EQ(linked.privileges, std::vector<std::string>{"SELECT"});
+  EXPECT_NE(linked.remarks.find("symbolic link"), std::string::npos) << linked.remarks;
+  EXPECT_EQ(AskWritability(c, "t").privileges, (std::vector<std::string>{"DELETE", "INSERT", "SELECT", "UPDATE"}));
   EXPECT_EQ(s.Exec("DELETE FROM linked"), SQL_ERROR);
   EXPECT_NE(s.LastDiag().message.find("symbolic link"), std::string::npos) << s.LastDiag().message;
 

@@ -234,29 +234,6 @@ TEST(FoxProWrite, NullableFieldsAndNativeTypesSurviveTheWriteBack) {
   EXPECT_FALSE(rows[1][3].has_value());
 }
 
-// What the driver says about a table before anyone writes to it.
-struct Writability {
-  std::string dataSourceReadOnly;       // SQLGetInfo SQL_DATA_SOURCE_READ_ONLY
-  std::vector<std::string> privileges;  // SQLTablePrivileges of the table
-  std::string remarks;                  // SQLTables REMARKS
-};
-
-Writability AskWritability(const Connection& c, const std::string& table) {
-  Writability w;
-  char buf[8] = {};
-  SQLSMALLINT length = 0;
-  SQLGetInfo(c.dbc(), SQL_DATA_SOURCE_READ_ONLY, buf, sizeof buf, &length);
-  w.dataSourceReadOnly = buf;
-  Statement p(c);
-  EXPECT_EQ(SQLTablePrivileges(p.h(), nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS), SQL_SUCCESS) << p.LastDiag().message;
-  for (const auto& row : p.FetchAll()) w.privileges.push_back(row[5].value_or(""));
-  Statement t(c);
-  EXPECT_EQ(SQLTables(t.h(), nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS, nullptr, 0), SQL_SUCCESS);
-  auto rows = t.FetchAll();
-  if (!rows.empty()) w.remarks = rows[0][4].value_or("");
-  return w;
-}
-
 TEST(DbaseIndexFiles, ATableWithAnIndexFileIsRefusedNamingIt) {
   struct Case {
     const char* what;
