@@ -19,7 +19,7 @@ std::string_view TrimSql(std::string_view s) {
   return s;
 }
 
-// The end (one past) of the quoted run that starts at `at` (' or "), a
+// The end (one past) of the quoted run that starts at `at` (', " or `), a
 // doubled quote staying inside; npos when it is not closed.
 std::size_t QuotedEnd(std::string_view s, std::size_t at) {
   char q = s[at];
@@ -39,10 +39,18 @@ std::size_t BraceEnd(std::string_view s, std::size_t at) {
   int depth = 0;
   for (std::size_t i = at; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '\'' || c == '"') {
+    if (c == '\'' || c == '"' || c == '`') {
       std::size_t end = QuotedEnd(s, i);
       if (end == std::string_view::npos) return end;
       i = end - 1;
+    } else if (c == '[') {
+      std::size_t end = s.find(']', i + 1);
+      if (end == std::string_view::npos) return end;
+      i = end;
+    } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+      std::size_t end = s.find('\n', i);
+      if (end == std::string_view::npos) return end;
+      i = end;
     } else if (c == '{') {
       ++depth;
     } else if (c == '}' && --depth == 0) {
@@ -114,11 +122,21 @@ std::vector<std::string> SplitArguments(std::string_view args) {
   int depth = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     char c = args[i];
-    if (c == '\'' || c == '"') {
+    if (c == '\'' || c == '"' || c == '`') {
       std::size_t end = QuotedEnd(args, i);
       if (end == std::string_view::npos) end = args.size();
       out.back().append(args.substr(i, end - i));
       i = end - 1;
+      continue;
+    }
+    if (c == '-' && i + 1 < args.size() && args[i + 1] == '-') {
+      // A comment ends its line, so that what the argument is put into
+      // (a closing parenthesis) does not fall inside it.
+      std::size_t end = args.find('\n', i);
+      if (end == std::string_view::npos) end = args.size();
+      out.back().append(args.substr(i, end - i));
+      out.back() += '\n';
+      i = end;
       continue;
     }
     if (c == '(') ++depth;
@@ -129,7 +147,11 @@ std::vector<std::string> SplitArguments(std::string_view args) {
     }
     out.back() += c;
   }
-  for (auto& a : out) a = std::string(TrimSql(a));
+  for (auto& a : out) {
+    bool endsInComment = !a.empty() && a.back() == '\n' && a.find("--") != std::string::npos;
+    a = std::string(TrimSql(a));
+    if (endsInComment) a += '\n';
+  }
   if (out.size() == 1 && out[0].empty()) out.clear();
   return out;
 }
@@ -208,8 +230,7 @@ bool TranslateEscape(std::string_view body, std::string& out, std::string& error
   if (keyword == "oj") return Translate(rest, out, error);
   if (keyword == "escape") {
     out += "ESCAPE ";
-    out.append(rest);
-    return true;
+    return Translate(rest, out, error);
   }
   if (keyword == "fn") {
     std::size_t nameEnd = 0;
@@ -243,8 +264,8 @@ bool Translate(std::string_view sql, std::string& out, std::string& error) {
   for (std::size_t i = 0; i < sql.size(); ++i) {
     char c = sql[i];
     if (c == '\'' || c == '"' || c == '`') {
-      std::size_t end = c == '`' ? sql.find('`', i + 1) : QuotedEnd(sql, i);
-      end = end == std::string_view::npos ? sql.size() : (c == '`' ? end + 1 : end);
+      std::size_t end = QuotedEnd(sql, i);
+      if (end == std::string_view::npos) end = sql.size();
       out.append(sql.substr(i, end - i));  // an unclosed one is left to the engine to report
       i = end - 1;
     } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {

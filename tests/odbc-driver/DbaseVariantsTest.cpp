@@ -53,6 +53,37 @@ TEST(DbaseCodePages, AnUnmarkedTableIsReadInTheCodePageItsBytesFit) {
   EXPECT_EQ(FirstValue(c, "SELECT NAME FROM forced"), "Раз");
 }
 
+// A dBase 7 table names its language driver in its header ("DB866RU0"):
+// that decides, not a guess from the bytes.
+TEST(DbaseCodePages, TheDbase7LanguageDriverNameDecides) {
+  std::string h(68, '\0');
+  h[0] = 0x04;
+  h.replace(4, 4, Le32(1));
+  const unsigned headerLength = 68 + 2 * 48 + 1, recordLength = 1 + 12 + 8;
+  h.replace(8, 2, Le16(headerLength));
+  h.replace(10, 2, Le16(recordLength));
+  h.replace(32, 8, "DB866RU0");
+  auto field = [](const std::string& name, char type, int length) {
+    std::string d(48, '\0');
+    d.replace(0, name.size(), name);
+    d[32] = type;
+    d[33] = static_cast<char>(length);
+    return d;
+  };
+  h += field("NAME", 'C', 12) + field("AMOUNT", 'O', 8) + "\x0D";
+  std::string name = "\x8F\xE0\xA8\xA2\xA5\xE2";
+  name.resize(12, ' ');
+  h += " " + name + Dbase7Double(-12.5) + "\x1A";
+  auto folder = FreshFolder("dbase7");
+  WriteFile(folder / "level7.dbf", h);
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
+  auto rows = Query(c, "SELECT NAME, AMOUNT FROM level7");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "Привет");
+  EXPECT_EQ(rows[0][1], "-12.5");
+}
+
 TEST(DbaseVariants, FoxBaseTablesAreReadAndNotWritten) {
   auto source = FixturesFolder("dbf") / "infused-dbf" / "dbase_02.dbf";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << "dbase_02.dbf is absent";

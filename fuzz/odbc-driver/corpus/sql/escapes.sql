@@ -1,0 +1,1 @@
+SELECT {fn UCASE(a)} FROM [t x] WHERE d < {d '1990-01-01'} AND e = #1/2/1999 10:00 PM#

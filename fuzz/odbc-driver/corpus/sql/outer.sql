@@ -1,0 +1,1 @@
+SELECT * FROM {oj a LEFT OUTER JOIN b ON a.x = b.y} WHERE n LIKE 'a\_%' {escape '\'} AND '{d x}' = "#1#"
