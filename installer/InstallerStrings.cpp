@@ -1,23 +1,19 @@
 #include "installer/InstallerStrings.h"
 
-#include "container/PdbFile.h"
+#include "container/StringRecords.h"
 #include "platform/CodePage.h"
 
 namespace tavrin {
 
 std::string ReadInstallerString(const std::string& path, uint16_t id) {
-  CPdbFile file;
   PdbOpenOptions options;
   options.minimumLengthAbove = 80;
   options.loadFieldTable = false;
-  if (!file.Open(path, options)) return {};
   std::string text;
-  const uint16_t count = file.GetRecordCount();
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint32_t offset = file.GetRecordOffset(i);
-    if (offset == 0 || !file.Seek(offset)) continue;
-    if (file.ReadUInt16BE() == id) text += file.ReadString();
-  }
+  ForEachStringRecord(path, options, [&](const StringRecordView& record) {
+    if (record.offset != 0 && record.id == id) text += record.text;
+    return true;
+  });
   return Cp1252ToUtf8(text);
 }
 

@@ -85,6 +85,29 @@ TEST(ResourceStrings, MissingOrBrokenFileGivesEmptyTexts) {
   EXPECT_EQ(LoadResourceString(folder, 10, true), "");
 }
 
+// A header alone that claims the most records: every entry lies beyond the
+// end of the file and reads as offset 0, whose "id" is the first two bytes of
+// the database name and whose text follows them. A record list that points
+// half out of the file keeps what lies inside it.
+TEST(ResourceStrings, RecordListsBeyondTheEndOfTheFile) {
+  const std::string folder = MakeFolder("claims");
+  unsigned char header[kPdbHeaderSize];
+  BuildHeader(header, "\x03\xF1name", 65535, 0);
+  std::ofstream(folder + "/Resources.rs", std::ios::binary).write(reinterpret_cast<char*>(header), kPdbHeaderSize);
+  EXPECT_EQ(LoadResourceString(folder, 1009, false), "name");
+  EXPECT_EQ(LoadResourceString(folder, 10, false), "");
+
+  // One entry, whose offset is cut after two bytes: 0x0000 then zeros, so
+  // offset 0 again.
+  BuildHeader(header, "..text", 2, 0);
+  header[0] = 0x00;
+  header[1] = 0x0A;
+  std::string bytes(reinterpret_cast<char*>(header), kPdbHeaderSize);
+  bytes += std::string("\x00\x00", 2);
+  std::ofstream(folder + "/Resources.rs", std::ios::binary) << bytes;
+  EXPECT_EQ(LoadResourceString(folder, 10, false), "text");
+}
+
 TEST(ResourceStrings, CompiledSourceKeepsOrderAndEscapes) {
   const std::string folder = MakeFolder("compiled");
   std::ofstream(folder + "/src.txt") << "# comment\n\n10 OK\n5 first\n5 second\n1009 Line one\\nLine two\n"

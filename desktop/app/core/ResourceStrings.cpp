@@ -1,6 +1,6 @@
 #include "desktop/app/core/ResourceStrings.h"
 
-#include "container/PdbFile.h"
+#include "container/StringRecords.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -36,21 +36,18 @@ std::string LookupStringInFile(const std::string& path, uint16_t id, bool unesca
   // The requested id is compared as a signed 16-bit value with the stored one
   // read as unsigned, so 32768 and above never match.
   if (id >= 0x8000) return {};
-  CPdbFile file;
   PdbOpenOptions options;
   options.loadFieldTable = false;
-  if (!file.Open(path, options)) return {};
-  const uint16_t count = file.GetRecordCount();
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint32_t offset = file.GetRecordOffset(i);
-    if (!file.Seek(offset)) continue;
-    unsigned char idBytes[2] = {};
-    if (file.Read(idBytes, 2) != 2) continue;
-    if (((idBytes[0] << 8) | idBytes[1]) != id) continue;
-    const std::string text = Cp1252ToUtf8(file.ReadString());
-    return unescape ? UnescapeResourceText(text) : text;
-  }
-  return {};
+  std::string text;
+  bool found = false;
+  ForEachStringRecord(path, options, [&](const StringRecordView& record) {
+    if (!record.idComplete || record.id != id) return true;
+    text = Cp1252ToUtf8(std::string(record.text));
+    found = true;
+    return false;
+  });
+  if (!found) return {};
+  return unescape ? UnescapeResourceText(text) : text;
 }
 
 std::string LoadResourceString(const std::string& workingFolder, uint16_t id, bool unescape) {
