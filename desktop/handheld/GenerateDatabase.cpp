@@ -11,6 +11,7 @@
 #include "container/ByteOrder.h"
 #include "container/File.h"
 #include "container/PdbHeader.h"
+#include "container/ReplacingFile.h"
 #include "desktop/handheld/FieldCodes.h"
 #include "desktop/handheld/FieldTable.h"
 #include "desktop/handheld/RecordFit.h"
@@ -27,68 +28,6 @@ constexpr size_t kCutRowsListed = 20;
 const char* kRowCountCutFallback = "The table has more than 65,535 rows. Only the first 65,535 rows were written.";
 
 std::string SystemError() { return std::strerror(errno); }
-
-// The temporary file beside the target; removed again unless Commit ran.
-class CTemporaryFile {
- public:
-  explicit CTemporaryFile(const std::string& target) : target_(target) {}
-  ~CTemporaryFile() {
-    file_.Close();
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-
-  bool Create(std::string& errorText) {
-    const size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) {
-      errorText = "The file " + target_ + " cannot be created: " + SystemError() + ".";
-      return false;
-    }
-    path_ = pattern;
-    // The finished file gets the permissions of the file it replaces, or
-    // those of a newly created file.
-    struct stat existing {};
-    mode_t mode;
-    if (::stat(target_.c_str(), &existing) == 0) {
-      mode = existing.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(022);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    ::fchmod(descriptor, mode);
-    ::close(descriptor);
-    if (!file_.Open(path_, CFile::Mode::ReadWrite)) {
-      errorText = "The file " + target_ + " cannot be created: " + SystemError() + ".";
-      return false;
-    }
-    return true;
-  }
-
-  CFile& File() { return file_; }
-
-  bool Commit(std::string& errorText) {
-    if (!file_.Flush()) {
-      errorText = "The file " + target_ + " could not be written: " + SystemError() + ".";
-      return false;
-    }
-    file_.Close();
-    if (::rename(path_.c_str(), target_.c_str()) != 0) {
-      errorText = "The file " + target_ + " could not be written: " + SystemError() + ".";
-      return false;
-    }
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::string target_;
-  std::string path_;
-  CFile file_;
-};
 
 // BeginRecords on construction, EndRecords on every way out.
 class CRecordRun {
@@ -116,7 +55,7 @@ std::string CutRowsMessage(const std::vector<int32_t>& rows) {
 bool WriteDatabase(CTableReader& reader, const std::string& path, const std::string& databaseName,
                    const CAppContext& context, const GenerationSource& source, const GenerationHooks& hooks,
                    GenerationReport& report) {
-  CTemporaryFile temporary(path);
+  CReplacingFile temporary(path);
   if (!temporary.Create(report.errorText)) return false;
   CFile& file = temporary.File();
   const std::string writeError = "The file " + path + " could not be written";

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "container/ByteOrder.h"
 #include "container/PdbFile.h"
@@ -247,6 +250,67 @@ TEST_F(GenerateDatabaseTest, AWriteErrorPartWayLeavesTheExistingTargetAndNoTempo
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure was not reported as a write error";
   EXPECT_EQ(test::ReadFileBytes(path), TextBytes("the previous database"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+}
+
+// Names of the folder's entries other than the given ones.
+std::vector<std::string> OtherEntries(const std::string& folder, const std::vector<std::string>& known) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) names.push_back(name);
+  }
+  return names;
+}
+
+// A writer killed part-way (here by the file-size limit's signal) leaves its
+// temporary file; the next generation into that folder removes it, but not
+// the temporary file of a process that still runs.
+TEST_F(GenerateDatabaseTest, AKilledWritersTemporaryFileIsRemovedByTheNextRun) {
+  const std::string path = Path("killed.pdb");
+  test::WriteFileBytes(path, TextBytes("the previous database"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    rlimit limit{65536, 65536};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    CMemoryTableReader reader = PeopleReader({{int64_t{1}, std::string(1000, 'n')}});
+    reader.SetRowCount(1000);
+    GenerationReport report;
+    GenerateDatabase(reader, path, "People", Context(2), Source(), {}, report);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the writer was not killed";
+  const std::vector<std::string> left = OtherEntries(folder_, {"killed.pdb"});
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind(".killed.pdb.tavrin-" + std::to_string(child) + "-", 0), 0u) << left[0];
+  EXPECT_EQ(test::ReadFileBytes(path), TextBytes("the previous database"));
+  // A temporary file of a process that runs (the one that started this test).
+  const std::string running = ".other.pdb.tavrin-" + std::to_string(getppid()) + "-abc123";
+  test::WriteFileBytes(Path(running), TextBytes("in progress"));
+
+  CMemoryTableReader reader = PeopleReader();
+  ASSERT_TRUE(Generate(reader, Path("next.pdb"), Context(2))) << report_.errorText;
+  EXPECT_EQ(OtherEntries(folder_, {"killed.pdb", "next.pdb"}), std::vector<std::string>{running});
+}
+
+// The target is replaced by rename: a symbolic link planted at its name is
+// replaced, and the file it points to is never written.
+TEST_F(GenerateDatabaseTest, ASymbolicLinkAtTheTargetNeverRedirectsTheWrite) {
+  const std::string victim = Path("victim.txt");
+  test::WriteFileBytes(victim, TextBytes("not yours"));
+  const std::string path = Path("link.pdb");
+  ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+  CMemoryTableReader reader = PeopleReader();
+  ASSERT_TRUE(Generate(reader, path, Context(2))) << report_.errorText;
+  EXPECT_EQ(test::ReadFileBytes(victim), TextBytes("not yours"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+  CPdbFile written;
+  EXPECT_TRUE(written.Open(path));
+  EXPECT_EQ(written.GetRecordCount(), 1);
 }
 
 TEST_F(GenerateDatabaseTest, AFileThatCannotBeCreatedIsAResultWithTheReason) {
