@@ -137,7 +137,7 @@ namespace {
 // value was stored (an Access Single arrives as the double of its float).
 TEST(TextTable, SinglePrecisionValuesReadAsTheirShortestText) {
   auto folder = FreshFolder("single");
-  WriteFile(folder / "r.csv", "v\n43.31999969482422\n-834573.8125\n-8540981760.0\n0.1\n");
+  WriteFile(folder / "r.csv", "v\n43.31999969482422\n-834573.8125\n-8540981760\n0.1\n");
   WriteFile(folder / "schema.ini", "[r.csv]\nColNameHeader=True\nFormat=CSVDelimited\nCol1=v Single\n");
   Connection c;
   ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kTextDriver, folder.string())));
