@@ -86,7 +86,7 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
   std::sort(names.begin(), names.end());
   // Temporaries of writers that were killed before they could rename them.
   RemoveStaleReplacements(folder, names);
-  const std::vector<std::string> indexNames = IndexFileNames(names);
+  const std::vector<std::string> companions = CompanionFileNames(names);
 
   auto provider = std::unique_ptr<CFolderProvider>(new CFolderProvider);
   provider->folder_ = folder;
@@ -106,7 +106,7 @@ std::unique_ptr<CFolderProvider> CFolderProvider::Open(const std::string& folder
     }
     if (!seen.insert(AsciiLower(t.name)).second) continue;
     t.path = base + n;
-    t.readOnlyReason = TableWriteBlocker(t.path, indexNames);
+    t.readOnlyReason = TableWriteBlocker(t.path, companions);
     t.writable = t.readOnlyReason.empty();
     provider->tables_.push_back(std::move(t));
   }
@@ -164,7 +164,7 @@ std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& t
   // a writer killed).
   std::vector<std::string> names = FolderNames(folder_);
   RemoveStaleReplacements(folder_, names);
-  std::string blocker = TableWriteBlocker(table.path, IndexFileNames(names));
+  std::string blocker = TableWriteBlocker(table.path, CompanionFileNames(names));
   if (!blocker.empty()) {
     error = "the table '" + table.name + "' is read-only: " + blocker;
     return nullptr;

@@ -64,16 +64,17 @@ std::string SiblingFile(const std::string& path, const std::vector<std::string>&
   return {};
 }
 
-std::vector<std::string> IndexFileNames(const std::vector<std::string>& names) {
+std::vector<std::string> CompanionFileNames(const std::vector<std::string>& names) {
   std::vector<std::string> out;
   for (const auto& name : names) {
     std::string lower = AsciiLower(name);
-    if (lower.ends_with(".mdx") || lower.ends_with(".cdx")) out.push_back(name);
+    for (const char* ext : {".mdx", ".cdx", ".dbt", ".fpt"})
+      if (lower.ends_with(ext)) out.push_back(name);
   }
   return out;
 }
 
-std::string TableWriteBlocker(const std::string& path, const std::vector<std::string>& indexNames) {
+std::string TableWriteBlocker(const std::string& path, const std::vector<std::string>& companions) {
   std::string error;
   if (!CheckReplaceable(path, error)) return error;
   if (::access(path.c_str(), W_OK) != 0) return "the file '" + BaseName(path) + "' is write-protected";
@@ -86,7 +87,9 @@ std::string TableWriteBlocker(const std::string& path, const std::vector<std::st
     // This driver does not maintain index files. An index of the table's own
     // name (its production index, or one that an application opens with it)
     // would point at the old records after a write, so no write is made.
-    std::string index = SiblingFile(path, indexNames, {"mdx", "cdx"});
+    std::string memo = SiblingFile(path, companions, {"fpt", "dbt"});
+    if (!memo.empty() && !CheckReplaceable(memo, error)) return "its memo file: " + error;
+    std::string index = SiblingFile(path, companions, {"mdx", "cdx"});
     if (!index.empty())
       return std::string(HasProductionIndexFlag(head) ? "its production index '" : "its index file '") + BaseName(index) +
              "' cannot be kept up to date by this driver; change the table in its dBase or FoxPro application";

@@ -18,14 +18,14 @@ std::vector<std::string> FolderNames(const std::string& folder);
 std::string SiblingFile(const std::string& path, const std::vector<std::string>& names,
                         std::initializer_list<std::string_view> extensions);
 
-// The names among a folder's `names` that are dBase index files (.mdx,
-// .cdx), picked once for all tables of the folder.
-std::vector<std::string> IndexFileNames(const std::vector<std::string>& names);
+// The names among a folder's `names` that are dBase memo and index files
+// (.dbt, .fpt, .mdx, .cdx), picked once for all tables of the folder.
+std::vector<std::string> CompanionFileNames(const std::vector<std::string>& names);
 
 // Why the table at `path` cannot be changed, for the user, or empty when it
-// can: a link or special file, no write permission on it or its folder, or
-// (dBase) an index file among `indexNames` that a write would leave out of
-// date.
-std::string TableWriteBlocker(const std::string& path, const std::vector<std::string>& indexNames);
+// can: a link or special file (the table's or, for dBase, its memo file's
+// among `companions`), no write permission on it or its folder, or (dBase)
+// an index file among `companions` that a write would leave out of date.
+std::string TableWriteBlocker(const std::string& path, const std::vector<std::string>& companions);
 
 }  // namespace tavrin

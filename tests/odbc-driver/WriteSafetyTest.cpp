@@ -29,6 +29,10 @@ TEST(WriteSafety, PlantedLinksNeverRedirectAWrite) {
   // A table that is itself a link is refused rather than cut off.
   WriteFile(outside / "real.dbf", TwoRowTable());
   fs::create_symlink(outside / "real.dbf", folder / "linked.dbf");
+  // So is a table whose memo file is a link.
+  WriteFile(folder / "memo.dbf", MakeDbf({{"ID", 'N', 3}, {"TEXT", 'M', 10}}, {{"  1", "          "}}, 0x83));
+  WriteFile(outside / "real.dbt", MakeDbt({}));
+  fs::create_symlink(outside / "real.dbt", folder / "memo.dbt");
 
   Connection c;
   ASSERT_TRUE(SQL_SUCCEEDED(c.Open(kDbaseDriver, folder.string())));
@@ -37,12 +41,17 @@ TEST(WriteSafety, PlantedLinksNeverRedirectAWrite) {
   Writability linked = AskWritability(c, "linked");
   EXPECT_EQ(linked.privileges, std::vector<std::string>{"SELECT"});
   EXPECT_NE(linked.remarks.find("symbolic link"), std::string::npos) << linked.remarks;
+  Writability memo = AskWritability(c, "memo");
+  EXPECT_EQ(memo.privileges, std::vector<std::string>{"SELECT"});
+  EXPECT_NE(memo.remarks.find("memo.dbt' is a symbolic link"), std::string::npos) << memo.remarks;
   EXPECT_EQ(AskWritability(c, "t").privileges, (std::vector<std::string>{"DELETE", "INSERT", "SELECT", "UPDATE"}));
   EXPECT_EQ(s.Exec("DELETE FROM linked"), SQL_ERROR);
   EXPECT_NE(s.LastDiag().message.find("symbolic link"), std::string::npos) << s.LastDiag().message;
 
   EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_EQ(s.Exec("UPDATE memo SET TEXT = 'through the link'"), SQL_ERROR);
   EXPECT_EQ(ReadFile(outside / "real.dbf"), TwoRowTable());
+  EXPECT_EQ(ReadFile(outside / "real.dbt"), MakeDbt({}));
   EXPECT_TRUE(fs::is_symlink(folder / "linked.dbf"));
   EXPECT_EQ(Query(c, "SELECT NAME FROM t"), (std::vector<std::vector<std::optional<std::string>>>{{std::string("Bob")}}));
   struct stat st {};
