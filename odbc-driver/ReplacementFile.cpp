@@ -195,17 +195,18 @@ bool ParseReplacementName(std::string_view name, pid_t& owner) {
 void RemoveStaleReplacements(const std::string& folder, const std::vector<std::string>& names) {
   std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   std::time_t now = std::time(nullptr);
+  // Only what this user's writers could have left: their regular files.
+  auto ours = [](const std::string& path, struct stat& st) {
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  };
   for (const auto& name : names) {
+    std::string path = base + name;
+    struct stat st {};
     pid_t owner = 0;
     if (ParseReplacementName(name, owner)) {
-      if (owner != ::getpid() && !ProcessRuns(owner)) ::unlink((base + name).c_str());
-      continue;
-    }
-    if (name.size() > kLegacySuffix.size() && name.compare(name.size() - kLegacySuffix.size(), kLegacySuffix.size(), kLegacySuffix) == 0) {
-      struct stat st {};
-      std::string path = base + name;
-      if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && now - st.st_mtime > kLegacyAge)
-        ::unlink(path.c_str());
+      if (owner != ::getpid() && !ProcessRuns(owner) && ours(path, st)) ::unlink(path.c_str());
+    } else if (name.size() > kLegacySuffix.size() && name.ends_with(kLegacySuffix)) {
+      if (ours(path, st) && now - st.st_mtime > kLegacyAge) ::unlink(path.c_str());
     }
   }
 }

@@ -67,7 +67,8 @@ bool ParseReplacementName(std::string_view name, pid_t& owner);
 
 // Removes, among the entries `names` of `folder`, our temporary files whose
 // writer process no longer runs, and the fixed-name temporaries
-// ("<file>.tavrin-tmp") of earlier versions that are older than a minute.
+// ("<file>.tavrin-tmp") of earlier versions that are older than a minute;
+// only regular files of this user.
 void RemoveStaleReplacements(const std::string& folder, const std::vector<std::string>& names);
 
 }  // namespace tavrin

@@ -120,6 +120,10 @@ TEST(WriteSafety, LeftoversOfKilledWritersGoAndThoseOfRunningOnesStay) {
   const std::string freshOldStyle = "u.dbf.tavrin-tmp";
   const std::string notOurs = ".t.dbf.tavrin-" + std::to_string(gone) + "-toolong1";
   for (const auto& name : {killed, killedMemo, live, oldStyle, freshOldStyle, notOurs}) WriteFile(folder / name, "partial");
+  // Another user's file under such a name is not this user's to remove.
+  const std::string otherUsers = ".t.dbf.tavrin-" + std::to_string(gone) + "-Other1";
+  WriteFile(folder / otherUsers, "theirs");
+  const bool canChown = ::geteuid() == 0 && ::chown((folder / otherUsers).c_str(), 65534, 65534) == 0;
   // An old-style leftover carries no owner: only one untouched for a while goes.
   fs::last_write_time(folder / oldStyle, fs::file_time_type::clock::now() - std::chrono::minutes(5));
 
@@ -132,6 +136,7 @@ TEST(WriteSafety, LeftoversOfKilledWritersGoAndThoseOfRunningOnesStay) {
   EXPECT_TRUE(fs::exists(folder / live));
   EXPECT_TRUE(fs::exists(folder / freshOldStyle));
   EXPECT_TRUE(fs::exists(folder / notOurs));
+  EXPECT_EQ(fs::exists(folder / otherUsers), canChown);
   ::kill(running, SIGKILL);
   ::waitpid(running, nullptr, 0);
 }
