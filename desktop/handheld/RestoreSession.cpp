@@ -59,9 +59,14 @@ ReopenResult ReopenBackupSource(IRestoreHost& host, const SourceInformation& sou
   }
   switch (stored.form) {
     case StoredSource::Form::Workbook: {
+      // A workbook that cannot be opened for writing says why (open in
+      // another office, damaged, protected by a password); without a reason
+      // (no office: the office start has told the user) it simply failed.
       std::string error;
-      return host.OpenSource(stored.location, "", "", kSourceExcelWorkbook, error) ? ReopenResult::Opened
-                                                                                   : ReopenResult::Failed;
+      if (host.OpenSource(stored.location, "", "", kSourceExcelWorkbook, error)) return ReopenResult::Opened;
+      if (error.empty()) return ReopenResult::Failed;
+      if (errorText) *errorText = error;
+      return ReopenResult::Refused;
     }
     case StoredSource::Form::DesktopFile: {
       const std::string& path = stored.location;

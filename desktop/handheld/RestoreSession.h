@@ -56,7 +56,10 @@ enum class ReopenResult {
   Opened,         // the source is open
   NothingToOpen,  // the desktop file is gone: nothing is said
   Failed,         // refused (also after the login prompt, or cancelled there)
-  Refused,        // the backup's source text is malformed or hostile: nothing was opened
+  // The backup's source text is malformed or hostile, or the workbook cannot
+  // be opened for writing (open in another office, damaged, protected):
+  // nothing was opened, errorText says why.
+  Refused,
 };
 
 // Reopens the source of a backup's source information: a workbook by its
@@ -67,7 +70,8 @@ enum class ReopenResult {
 // login, login is asked once and the open tried once more. The source text
 // is checked first (ParseStoredSource): a text that is not exactly a form
 // this program writes gives Refused, with the reason in errorText when
-// given, and nothing is opened.
+// given, and nothing is opened. So does a workbook the office cannot open
+// for writing, with the office's reason.
 ReopenResult ReopenBackupSource(IRestoreHost& host, const SourceInformation& source, const LoginPrompt& login,
                                 std::string* errorText = nullptr);
 

@@ -13,7 +13,9 @@ bool CRestoreSourceHost::OpenSource(const std::string& source, const std::string
   sourceIsExcel_ = kind >= 7;
   if (sourceIsExcel_) {
     sourceOpen_ = workbook_.Open(source, &errorText, 0) != 0;
-    if (!sourceOpen_ && errorText.empty()) errorText = workbook_.LastError();
+    if (!sourceOpen_ && errorText == kUnableToConnectText && !workbook_.LastError().empty()) {
+      errorText += ": " + workbook_.LastError();
+    }
   } else {
     sourceOpen_ = connection_.Connect(kOwnDataSourceName, kind, source, user, password, &errorText) != 0;
   }

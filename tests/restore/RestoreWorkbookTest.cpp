@@ -3,6 +3,7 @@
 // without that sheet is left alone and the restore says nothing was written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "desktop/db/workbook/ExcelSheetReader.h"
@@ -17,6 +18,23 @@
 
 namespace tavrin {
 namespace {
+
+// The first row of a sheet as python3-xlrd reads the file, values joined
+// by '|': a reader that shares nothing with the office.
+std::string XlrdFirstRow(const std::string& path, const std::string& sheet) {
+  const std::string script =
+      "import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_name(sys.argv[2])\n"
+      "print('|'.join(str(c.value) for c in s.row(0)))\n";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' '" + sheet + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
 
 // Every displayed text of a sheet, row by row.
 std::vector<std::vector<std::string>> SheetTexts(const std::string& path, const std::string& sheet) {
@@ -95,10 +113,12 @@ class RestoreWorkbookTest : public ::testing::Test {
 TEST_F(RestoreWorkbookTest, TheSheetGetsTheBackupTextsBack) {
   const std::vector<std::vector<std::string>> before = SheetTexts(book_, "Prices");
   ASSERT_EQ(before.size(), 2u);
+  const std::string headerRow = XlrdFirstRow(book_, "Prices");
   const std::string backupPath = folder_ + "/prices.pdb";
   MakeBackup("Prices", backupPath);
   Scribble("Prices");
   ASSERT_EQ(SheetTexts(book_, "Prices")[0][0], "scribbled");
+  ASSERT_NE(XlrdFirstRow(book_, "Prices"), headerRow);
 
   CPdbTableFile backup;
   ASSERT_TRUE(backup.Open(backupPath));
@@ -126,6 +146,30 @@ TEST_F(RestoreWorkbookTest, TheSheetGetsTheBackupTextsBack) {
   EXPECT_EQ(after[1][0], before[1][0]);
   EXPECT_EQ(before[1][4], "$7.00");
   EXPECT_EQ(after[1][4], "7");
+  EXPECT_EQ(XlrdFirstRow(book_, "Prices"), headerRow);
+  EXPECT_TRUE(prompt_.asked.empty());
+}
+
+TEST_F(RestoreWorkbookTest, AWorkbookOpenInAnotherOfficeIsRefusedWithWhoHasIt) {
+  const std::string backupPath = folder_ + "/prices.pdb";
+  MakeBackup("Prices", backupPath);
+  Scribble("Prices");
+  const std::string lock = folder_ + "/.~lock.book.xls#";
+  ASSERT_TRUE(test::WriteTextFile(lock, "Jane Doe,jdoe,otherhost,18.12.2026 20:00,file:///home/jdoe/office;"));
+  const std::string before = test::ReadWholeFile(book_);
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(backupPath));
+  const SourceInformation source = backup.ReadSourceBlock().information;
+  CAppContext context;
+  CRestoreSourceHost host(context);
+  host.SetPluginLocation(test::PluginPath());
+  std::string reason;
+  EXPECT_EQ(ReopenBackupSource(host, source, {}, &reason), ReopenResult::Refused);
+  EXPECT_NE(reason.find("open in another office application by Jane Doe (jdoe) on otherhost"), std::string::npos)
+      << reason;
+  EXPECT_FALSE(host.SourceOpen());
+  EXPECT_EQ(RestoreBackupInto(host, backup, source).restored, false);
+  EXPECT_EQ(test::ReadWholeFile(book_), before);
   EXPECT_TRUE(prompt_.asked.empty());
 }
 

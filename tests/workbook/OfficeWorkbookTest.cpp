@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -276,19 +278,24 @@ TEST_F(OfficeWorkbookTest, UnopenableWorkbookGivesUnableToConnectAndCloseEndsThe
   EXPECT_EQ(workbook.Open(folder + "/missing.xls", nullptr, 1), 0);
 }
 
-TEST_F(OfficeWorkbookTest, OfficeThatCannotStartShowsTheInstallMessage) {
-  // An "office" that starts but never answers.
+TEST_F(OfficeWorkbookTest, OfficeThatCannotStartSaysWhatHappened) {
+  // "Offices" that start but never answer, or crash at once.
   const std::string silent = test::WorkFolder("silent") + "/silent-office";
   ASSERT_TRUE(test::WriteTextFile(silent, "#!/bin/sh\nexec sleep 600\n"));
   ASSERT_EQ(chmod(silent.c_str(), 0700), 0);
+  const std::string crashing = test::WorkFolder("crashing") + "/crashing-office";
+  ASSERT_TRUE(test::WriteTextFile(crashing, "#!/bin/sh\nkill -SEGV $$\n"));
+  ASSERT_EQ(chmod(crashing.c_str(), 0700), 0);
   const struct {
     const char* name;
     std::string program;
     const char* reason;
+    const char* message;  // the start of what the user is shown
   } cases[] = {
-      {"no office program", "/nonexistent/office/soffice.bin", "cannot be run"},
-      {"office ends at once", "/bin/false", "ended unexpectedly"},
-      {"office never answers", silent, "did not answer"},
+      {"no office program", "/nonexistent/office/soffice.bin", "cannot be run", "Please Install Office Application."},
+      {"office ends at once", "/bin/false", "ended unexpectedly", "The office application crashed"},
+      {"office crashes", crashing, "exit code 139", "The office application crashed"},
+      {"office never answers", silent, "did not answer", "The office application did not answer"},
   };
   workbook.SetStartTimeout(3000);
   for (const auto& c : cases) {
@@ -300,13 +307,104 @@ TEST_F(OfficeWorkbookTest, OfficeThatCannotStartShowsTheInstallMessage) {
     // The wait is bounded; an office that ends is noticed at once.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.name;
     ASSERT_EQ(prompt.asked.size(), 1u) << c.name;
-    EXPECT_EQ(prompt.asked[0].text, "Please Install Office Application.");
+    EXPECT_EQ(prompt.asked[0].text.rfind(c.message, 0), 0u) << c.name << ": " << prompt.asked[0].text;
+    if (std::string(c.message) != kNoOfficeApplicationText) {
+      EXPECT_NE(prompt.asked[0].text.find(c.reason), std::string::npos) << c.name << ": " << prompt.asked[0].text;
+    }
     EXPECT_EQ(prompt.asked[0].caption, "Mobile Tavrin Plus");
     EXPECT_EQ(prompt.asked[0].icon, PromptIcon::Error);
     EXPECT_EQ(errorText, "");
     EXPECT_EQ(workbook.excelStarted, 0u);
     EXPECT_NE(workbook.LastError().find(c.reason), std::string::npos) << c.name << ": " << workbook.LastError();
   }
+}
+
+// A lock file as an office writes it beside a workbook it has open.
+constexpr const char* kOtherOfficeLock = "Jane Doe,jdoe,otherhost,18.12.2026 20:00,file:///home/jdoe/.config/office;";
+
+TEST_F(OfficeWorkbookTest, AWorkbookLockedByAnotherOfficeIsNotOpenedForWritingAndSaysWho) {
+  const std::string folder = test::WorkFolder("locked");
+  const std::string path = folder + "/prices.xls";
+  ASSERT_TRUE(test::CopyWholeFile(test::TypedWorkbookXls(), path));
+  const std::string lock = folder + "/.~lock.prices.xls#";
+  ASSERT_TRUE(test::WriteTextFile(lock, kOtherOfficeLock));
+  const std::string before = test::ReadWholeFile(path);
+
+  std::string errorText;
+  EXPECT_EQ(workbook.Open(path, &errorText, 0), 0);
+  for (const char* part : {"open in another office application", "Jane Doe (jdoe)", "otherhost", "18.12.2026 20:00",
+                           "nothing was written"}) {
+    EXPECT_NE(errorText.find(part), std::string::npos) << part << " in " << errorText;
+  }
+  EXPECT_EQ(workbook.LastError(), errorText);
+  EXPECT_EQ(workbook.excelStarted, 0u);
+  EXPECT_TRUE(prompt.asked.empty());
+  EXPECT_EQ(test::ReadWholeFile(lock), kOtherOfficeLock);
+  // Reading is not writing: the locked workbook opens read-only.
+  OpenOrFail(path, 1);
+  workbook.Close();
+  EXPECT_EQ(test::ReadWholeFile(path), before);
+
+  // Without the other office's lock the program takes the lock itself while
+  // the workbook is open for writing, and a second writer is refused.
+  ASSERT_TRUE(std::filesystem::remove(lock));
+  OpenOrFail(path, 0);
+  EXPECT_NE(test::ReadWholeFile(lock).find("Tavrin (process " + std::to_string(getpid()) + ")"), std::string::npos);
+  CExcelWorkbook second;
+  second.SetPluginLocation(test::PluginPath());
+  EXPECT_EQ(second.Open(path, &errorText, 0), 0);
+  EXPECT_NE(errorText.find("open in another office application"), std::string::npos) << errorText;
+  workbook.Close();
+  EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+TEST_F(OfficeWorkbookTest, ALockLeftByAnEndedRunOfThisProgramIsTakenOver) {
+  const std::string folder = test::WorkFolder("stale-lock");
+  const std::string path = folder + "/prices.xls";
+  ASSERT_TRUE(test::CopyWholeFile(test::TypedWorkbookXls(), path));
+  // The process id of a child that has ended.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const std::string lock = folder + "/.~lock.prices.xls#";
+  ASSERT_TRUE(test::WriteTextFile(lock, "Tavrin (process " + std::to_string(child) + "),someone," + host +
+                                            ",01.01.2026 10:00,;"));
+  OpenOrFail(path, 0);
+  EXPECT_NE(test::ReadWholeFile(lock).find("Tavrin (process " + std::to_string(getpid()) + ")"), std::string::npos);
+  workbook.Close();
+  EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+TEST(WorkbookLockTest, TheLockFileOfAWorkbookIsReadAsOfficesWriteIt) {
+  EXPECT_EQ(WorkbookLockPath("/data/Book 1.xls"), "/data/.~lock.Book 1.xls#");
+  EXPECT_EQ(WorkbookLockPath("book.xls"), ".~lock.book.xls#");
+  const struct {
+    const char* text;
+    bool parsed;
+    const char* fullName;
+    const char* user;
+    const char* host;
+  } cases[] = {
+      {kOtherOfficeLock, true, "Jane Doe", "jdoe", "otherhost"},
+      {"Doe\\, Jane\\;,j\\\\d,h;ignored", true, "Doe, Jane;", "j\\d", "h"},
+      {",jdoe,host,,;\n", true, "", "jdoe", "host"},
+      {"", false, "", "", ""},
+      {";", false, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    WorkbookLockOwner owner;
+    EXPECT_EQ(ParseWorkbookLock(c.text, owner), c.parsed) << c.text;
+    EXPECT_EQ(owner.fullName, c.fullName) << c.text;
+    EXPECT_EQ(owner.user, c.user) << c.text;
+    EXPECT_EQ(owner.host, c.host) << c.text;
+  }
+  WorkbookLockOwner owner;
+  EXPECT_EQ(LockedWorkbookText("b.xls", owner, false),
+            "The workbook b.xls is open in another office application. Close it there and try again; nothing was "
+            "written.");
 }
 
 TEST_F(OfficeWorkbookTest, CrashedOfficeGivesAClearErrorNotAHang) {

@@ -7,7 +7,11 @@ namespace tavrin {
 bool CAppRestoreHost::OpenSource(const std::string& source, const std::string& user, const std::string& password,
                                  uint8_t kind, std::string& errorText) {
   // The last argument is the workbook's read-only flag: the restore writes.
-  return app_.OpenSource(source, user, password, kind, errorText, false) != 0;
+  if (app_.OpenSource(source, user, password, kind, errorText, false) != 0) return true;
+  // A workbook the office cannot open: the office's reason goes with it.
+  const std::string& reason = app_.excelApplication.LastError();
+  if (errorText == kUnableToConnectText && !reason.empty()) errorText += ": " + reason;
+  return false;
 }
 
 bool CAppRestoreHost::CloseSource(std::string* /*errorText*/) {

@@ -7,6 +7,18 @@ namespace {
 
 constexpr size_t kErrorSize = 1024;
 
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// The install message only when there is no office to run; an office that
+// started and did not come up is named for what it did, with its reason.
+std::string StartFailureText(const std::string& reason) {
+  if (StartsWith(reason, TAVRIN_OFFICE_ENDED_REASON)) return std::string(kOfficeCrashedText) + "\n\n" + reason;
+  if (StartsWith(reason, TAVRIN_OFFICE_SILENT_REASON)) return std::string(kOfficeSilentText) + "\n\n" + reason;
+  return kNoOfficeApplicationText;
+}
+
 }  // namespace
 
 CExcelWorkbook::~CExcelWorkbook() { Close(); }
@@ -20,6 +32,18 @@ int CExcelWorkbook::Open(const std::string& path, std::string* errorText, int32_
   readOnly = readOnlyFlag;
   workbookPath = path;
   lastError_.clear();
+
+  // A workbook that another office has open for editing is not written:
+  // the next save there would undo the restore, or the restore its edits.
+  if (readOnly == 0) {
+    WorkbookLockOwner owner;
+    bool ownerKnown = false;
+    if (lock_.Take(path, owner, ownerKnown) == CWorkbookLock::Result::HeldByOther) {
+      lastError_ = LockedWorkbookText(path, owner, ownerKnown);
+      if (errorText != nullptr) *errorText = lastError_;
+      return 0;
+    }
+  }
 
   // Start the office; without the plugin or an office that answers there is
   // nothing to open the workbook with.
@@ -35,7 +59,8 @@ int CExcelWorkbook::Open(const std::string& path, std::string* errorText, int32_
   }
   if (application == nullptr) {
     plugin_.Free();
-    CurrentPrompt().ShowMessage(kNoOfficeApplicationText, kNoOfficeApplicationCaption, PromptIcon::Error,
+    lock_.Release();
+    CurrentPrompt().ShowMessage(StartFailureText(lastError_), kNoOfficeApplicationCaption, PromptIcon::Error,
                                 PromptButtons::Ok);
     return 0;
   }
@@ -56,6 +81,7 @@ int CExcelWorkbook::Open(const std::string& path, std::string* errorText, int32_
     sheetCount = 0;
     CloseDocument(false);
   }
+  lock_.Release();
   if (errorText != nullptr) *errorText = kUnableToConnectText;
   return 0;
 }
@@ -89,6 +115,7 @@ bool CExcelWorkbook::Close() {
   isOpen = 0;
   sheetCount = 0;
   plugin_.Free();
+  lock_.Release();
   return done;
 }
 

@@ -12,11 +12,16 @@
 
 #include "desktop/db/workbook/ExcelSheets.h"
 #include "desktop/db/workbook/OfficePlugin.h"
+#include "desktop/db/workbook/WorkbookLock.h"
 
 namespace tavrin {
 
 // Shown (error icon, no owner window) when no office can be started.
 inline constexpr const char* kNoOfficeApplicationText = "Please Install Office Application.";
+// Shown instead (with the office's reason after it) when the office was
+// found and started but ended or never answered while starting.
+inline constexpr const char* kOfficeCrashedText = "The office application crashed while it was starting.";
+inline constexpr const char* kOfficeSilentText = "The office application did not answer while it was starting.";
 inline constexpr const char* kNoOfficeApplicationCaption = "Mobile Tavrin Plus";
 // Put into the caller's error text when the office runs but the workbook
 // cannot be opened.
@@ -31,7 +36,11 @@ class CExcelWorkbook {
   CExcelWorkbook(const CExcelWorkbook&) = delete;
   CExcelWorkbook& operator=(const CExcelWorkbook&) = delete;
 
-  // 1 when the workbook is open. No office: the message box above and 0.
+  // 1 when the workbook is open. No office: the message box above and 0
+  // (the crash or no-answer box when the office started but did not come
+  // up). Opened for writing, the workbook's office lock is taken first: when
+  // another office holds it, errorText (when given) and LastError() say who,
+  // no office is started, and 0.
   // The office runs but the workbook cannot be opened: kUnableToConnectText
   // in errorText (when given) and 0; the office then stays started until
   // Close. readOnly != 0 opens it read-only (and Close does not save).
@@ -68,6 +77,7 @@ class CExcelWorkbook {
   bool CloseDocument(bool save);
 
   COfficePlugin plugin_;
+  CWorkbookLock lock_;
   std::string pluginLocation_;
   int32_t startTimeoutMs_ = 30000;
   std::string lastError_;

@@ -22,6 +22,12 @@ enum { kTavrinOfficeAbiVersion = 1 };
 // sheet (one round trip), or by asking every non-empty cell for its string.
 enum { kTavrinReadBulk = 0, kTavrinReadCellByCell = 1 };
 
+// The reason TavrinOfficeStart gives begins with one of these when the
+// office program was found and started but did not come up: it ended (a
+// crash, or an exit of its own), or it never answered.
+#define TAVRIN_OFFICE_ENDED_REASON "The office ended unexpectedly"
+#define TAVRIN_OFFICE_SILENT_REASON "The office did not answer"
+
 // int TavrinOfficeAbiVersion(void)
 typedef int (*TavrinOfficeAbiVersionFn)(void);
 

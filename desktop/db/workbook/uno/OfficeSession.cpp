@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "desktop/db/workbook/OfficePluginAbi.h"
 #include "desktop/db/workbook/uno/UnoText.h"
 
 #ifndef TAVRIN_OFFICE_PROGRAM_DIR
@@ -160,7 +161,7 @@ bool COfficeSession::Start(int32_t timeoutMs, std::string& error) {
       } catch (const css::connection::NoConnectException&) {
       }
       if (std::chrono::steady_clock::now() >= deadline) {
-        error = "The office did not answer within " + std::to_string(timeoutMs / 1000) + " s";
+        error = std::string(TAVRIN_OFFICE_SILENT_REASON) + " within " + std::to_string(timeoutMs / 1000) + " s";
         // It was never asked to quit, so it is not waited for.
         EndProcess(0);
         Stop();
@@ -199,7 +200,7 @@ bool COfficeSession::Answers() {
 
 std::string COfficeSession::EndedText() {
   if (process_.IsRunning()) return {};
-  std::string text = "The office ended unexpectedly (exit code " + std::to_string(process_.ExitCode()) + ")";
+  std::string text = std::string(TAVRIN_OFFICE_ENDED_REASON) + " (exit code " + std::to_string(process_.ExitCode()) + ")";
   const std::string last = LastLines(profile_.Folder() + "/office.log");
   if (!last.empty()) text += ": " + last;
   return text;
