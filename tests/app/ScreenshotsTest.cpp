@@ -64,7 +64,9 @@ TEST(Screenshots, MainWindowAndDialogs) {
 
   CHelpTipDlg tip(0, &window);
   tip.show();
-  Save(tip, "help-tip");
+  // help-tip.png is the real-input test's picture from the display, with
+  // its shape; this one shows the offscreen rendering of the text.
+  Save(tip, "help-tip-offscreen");
   tip.done(0);
 
   CLoginDlg login(&window);
