@@ -3,7 +3,9 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace tavrin {
@@ -240,6 +242,92 @@ std::optional<int> ParseOrReport(const std::vector<std::string>& arguments, cons
     return 0;
   }
   return std::nullopt;
+}
+
+namespace {
+
+std::string ProgramUsage(const ProgramDef& program) {
+  std::string usage = std::string("usage: ") + program.name;
+  for (const OptionDef& option : program.options) {
+    usage += std::string(" [--") + option.longName + (option.valueName ? std::string(" ") + option.valueName : "") + "]";
+  }
+  return usage + " [--help] [--version] COMMAND [ARGUMENTS]\n";
+}
+
+int ProgramUsageError(const ProgramDef& program, const std::string& reason, CommandIo& io) {
+  io.Error(reason);
+  io.ErrRaw(ProgramUsage(program));
+  io.ErrRaw(std::string("Try '") + program.name + " --help' for more information.\n");
+  return kExitUsage;
+}
+
+}  // namespace
+
+std::string ProgramHelp(const ProgramDef& program) {
+  std::string text = ProgramUsage(program) + "\n" + Wrap(program.summary, 0, 0) + "\n\ncommands:\n";
+  size_t width = 4;
+  for (const CommandDef* command : program.commands) width = std::max(width, std::string(command->name).size());
+  auto line = [&](const std::string& name, const std::string& summary) {
+    text += "  " + name + std::string(width + 2 - name.size(), ' ') + Wrap(summary, width + 4, width + 4) + "\n";
+  };
+  for (const CommandDef* command : program.commands) line(command->name, command->summary);
+  line("help", "the help of a command (the same as COMMAND --help)");
+  text += "\noptions:\n";
+  std::vector<OptionDef> all = program.options;
+  all.push_back({"help", 'h', nullptr, "show this help and exit"});
+  all.push_back({"version", 0, nullptr, "show the version and exit"});
+  for (const OptionDef& option : all) {
+    std::string label = "  " + OptionLabel(option);
+    label += std::string(label.size() + 2 > kHelpColumn ? 2 : kHelpColumn - label.size(), ' ');
+    text += label + Wrap(option.help, label.size(), kHelpColumn) + "\n";
+  }
+  text += std::string("\nRun '") + program.name + " COMMAND --help' for the options of a command.\n";
+  text += Wrap(program.exitStatus, 0, 0) + "\n";
+  return text;
+}
+
+ProgramCall ParseProgramCall(const ProgramDef& program, const std::vector<std::string>& arguments, CommandIo& io) {
+  ProgramCall call;
+  CommandDef global = {"", {}, "", "", program.options, 0, SIZE_MAX, true};
+  global.options.push_back({"version", 0, nullptr, ""});
+  std::string error;
+  if (!ParseArguments(arguments, global, call.options, error)) {
+    call.exitCode = ProgramUsageError(program, error, io);
+    return call;
+  }
+  if (call.options.HelpAsked() || call.options.Has("--version")) {
+    io.Out(call.options.HelpAsked() ? ProgramHelp(program)
+                                    : std::string(program.name) + " " + program.version + "\n");
+    call.exitCode = 0;
+    return call;
+  }
+  const std::vector<std::string>& operands = call.options.Positional();
+  if (operands.empty()) {
+    call.exitCode = ProgramUsageError(program, "no command given", io);
+    return call;
+  }
+  call.arguments.assign(operands.begin() + 1, operands.end());
+  const auto find = [&program](const std::string& name) -> const CommandDef* {
+    for (const CommandDef* command : program.commands) {
+      if (name == command->name) return command;
+    }
+    return nullptr;
+  };
+  if (operands[0] == "help") {
+    if (call.arguments.empty()) {
+      io.Out(ProgramHelp(program));
+      call.exitCode = 0;
+    } else if (const CommandDef* command = call.arguments.size() == 1 ? find(call.arguments[0]) : nullptr) {
+      io.Out(CommandHelp(program.name, *command));
+      call.exitCode = 0;
+    } else {
+      call.exitCode = ProgramUsageError(program, "help: no command '" + call.arguments[0] + "'", io);
+    }
+    return call;
+  }
+  call.command = find(operands[0]);
+  if (call.command == nullptr) call.exitCode = ProgramUsageError(program, "unknown command '" + operands[0] + "'", io);
+  return call;
 }
 
 }  // namespace tavrin

@@ -103,4 +103,30 @@ int UsageError(const CommandDef& command, const std::string& reason, CommandIo& 
 std::optional<int> ParseOrReport(const std::vector<std::string>& arguments, const CommandDef& command,
                                  ParsedArguments& parsed, CommandIo& io);
 
+// A program made of commands ("PROGRAM [OPTIONS] COMMAND [ARGUMENTS]"):
+// its own options come before the command; --help, -h, --version and
+// "help [COMMAND]" are answered for every program.
+struct ProgramDef {
+  const char* name;
+  const char* version;
+  const char* summary;                   // one line under the usage
+  std::vector<OptionDef> options;        // besides --help and --version
+  std::vector<const CommandDef*> commands;
+  const char* exitStatus;                // "Exit status: ..." line
+};
+
+std::string ProgramHelp(const ProgramDef& program);
+
+// What the program's command line asks for.
+struct ProgramCall {
+  std::optional<int> exitCode;      // set when it was answered (help, version) or wrong
+  ParsedArguments options;          // the program's own options
+  const CommandDef* command = nullptr;
+  std::vector<std::string> arguments;  // after the command name
+};
+
+// Parses the program's options and the command name; help, version and a
+// wrong command line are answered on io (exitCode set).
+ProgramCall ParseProgramCall(const ProgramDef& program, const std::vector<std::string>& arguments, CommandIo& io);
+
 }  // namespace tavrin

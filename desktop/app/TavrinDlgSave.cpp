@@ -19,6 +19,23 @@
 #include "platform/Prompt.h"
 
 namespace tavrin {
+namespace {
+
+// Save As, Save Job As and Send take the name in the box only when it is
+// not empty and cannot lead out of a folder; otherwise the user is told.
+bool NameCanBeUsed(const std::string& name, const std::string& noNameText) {
+  if (name.empty()) {
+    ShowInformation(noNameText, kProgramCaption);
+    return false;
+  }
+  if (const std::string problem = CheckDatabaseName(name); !problem.empty()) {
+    ShowError(problem, kProgramCaption);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool CTavrinDlg::Generate(const std::string& path, const std::string& name) {
   CTavrinApp& app = TheApp();
@@ -48,14 +65,7 @@ void CTavrinDlg::OnSaveAs() {
   const CStorageTimerPause pause(devices_);
   if (!app.GetActiveReader()) return;
   const std::string name = nameEdit_->text().left(31).toStdString();
-  if (name.empty()) {
-    ShowInformation(Res(1009, true), kProgramCaption);
-    return;
-  }
-  if (const std::string problem = CheckDatabaseName(name); !problem.empty()) {
-    ShowError(problem, kProgramCaption);
-    return;
-  }
+  if (!NameCanBeUsed(name, Res(1009, true))) return;
   // The proposed file keeps the whole name, with a '/' (which would name a
   // folder) replaced as Send does, in the folder saved into last.
   std::string fileBase = name;
@@ -87,14 +97,7 @@ void CTavrinDlg::OnSaveJobAs() {
     return;
   }
   const std::string name = nameEdit_->text().left(31).toStdString();
-  if (name.empty()) {
-    ShowInformation(Res(1009, true), kProgramCaption);
-    return;
-  }
-  if (const std::string problem = CheckDatabaseName(name); !problem.empty()) {
-    ShowError(problem, kProgramCaption);
-    return;
-  }
+  if (!NameCanBeUsed(name, Res(1009, true))) return;
   const std::optional<std::string> chosen =
       CurrentPrompt().ChooseSaveFile("Save Job As", {{"Tavrin job(*.job)", {"*.job"}}}, name + ".job");
   if (!chosen) return;
@@ -137,14 +140,7 @@ void CTavrinDlg::OnSend() {
   const CStorageTimerPause pause(devices_);
   if (!app.GetActiveReader()) return;
   const std::string name = nameEdit_->text().left(30).toStdString();
-  if (name.empty()) {
-    ShowInformation(Res(1009, true), kProgramCaption);
-    return;
-  }
-  if (const std::string problem = CheckDatabaseName(name); !problem.empty()) {
-    ShowError(problem, kProgramCaption);
-    return;
-  }
+  if (!NameCanBeUsed(name, Res(1009, true))) return;
   const std::string& folder = app.context.workingFolder;
   // The name becomes the staging file's name (and the device's): a '/' in
   // it must not lead out of the staging folder. The database keeps the name

@@ -57,7 +57,7 @@ const CommandDef kList = {"list", {""}, "lists the devices and users", "", {}, 0
 const CommandDef kReceived = {
     "received",
     {"[ID|USER]"},
-    "lists the files on the phones' memories, the devices' file systems and the users' install queues",
+    "lists the files the phones, devices and Palm users have received",
     "With an ID or a user name only that phone, device or user is listed.",
     {},
     0,
@@ -74,37 +74,17 @@ const CommandDef kBackup = {
     1,
 };
 
-const std::vector<const CommandDef*>& AllCommands() {
-  static const std::vector<const CommandDef*> kAll = {&kAddPhone, &kAddWinMobile, &kAddPalmUser, &kRemove,
-                                                      &kRemovePalmUser, &kConnectivity, &kList, &kReceived,
-                                                      &kBackup};
-  return kAll;
-}
-
-std::string ProgramHelp() {
-  std::string text = std::string("usage: ") + kProgram + " [--store FOLDER] [--help] [--version] COMMAND [ARGUMENTS]\n";
-  text += "\nThe simulated devices and Palm users that the program's Send and Restore act on.\n\ncommands:\n";
-  for (const CommandDef* command : AllCommands()) {
-    std::string line = std::string("  ") + command->name;
-    line += std::string(line.size() < 20 ? 20 - line.size() : 1, ' ');
-    text += line + command->summary + "\n";
-  }
-  text += "  help                the help of a command (the same as COMMAND --help)\n";
-  text += "\noptions:\n";
-  text += "      --store=FOLDER  the device store (default $TAVRIN_DEVICE_STORE, else\n";
-  text += "                      $XDG_DATA_HOME/tavrin/devices)\n";
-  text += "  -h, --help          show this help and exit\n";
-  text += "      --version       show the version and exit\n";
-  text += std::string("\nRun '") + kProgram + " COMMAND --help' for the options of a command.\n";
-  text += "Exit status: 0 done, 1 failed, 2 wrong command line.\n";
-  return text;
-}
-
-int ProgramUsageError(const std::string& reason, CommandIo& io) {
-  io.Error(reason);
-  io.ErrRaw(std::string("usage: ") + kProgram + " [--store FOLDER] [--help] [--version] COMMAND [ARGUMENTS]\n");
-  io.ErrRaw(std::string("Try '") + kProgram + " --help' for more information.\n");
-  return kExitUsage;
+const ProgramDef& Program() {
+  static const ProgramDef kProgramDef = {
+      kProgram,
+      TAVRIN_VERSION,
+      "The simulated devices and Palm users that the program's Send and Restore act on.",
+      {{"store", 0, "FOLDER", "the device store (default $TAVRIN_DEVICE_STORE, else $XDG_DATA_HOME/tavrin/devices)"}},
+      {&kAddPhone, &kAddWinMobile, &kAddPalmUser, &kRemove, &kRemovePalmUser, &kConnectivity, &kList, &kReceived,
+       &kBackup},
+      "Exit status: 0 done, 1 failed, 2 wrong command line.",
+  };
+  return kProgramDef;
 }
 
 bool ParseSize(const std::string& text, uint64_t& size) {
@@ -267,41 +247,9 @@ int RunDeviceCommand(const CommandDef& command, const std::string& store, const 
 
 int main(int argc, char** argv) {
   CommandIo io(kProgram, true);
-  static const CommandDef kGlobal = {
-      "", {}, "", "",
-      {{"store", 0, "FOLDER", "the device store"}, {"version", 0, nullptr, "show the version and exit"}},
-      0, SIZE_MAX, true};
-  ParsedArguments global;
-  std::string error;
-  if (!ParseArguments(Arguments(argv + 1, argv + argc), kGlobal, global, error)) return ProgramUsageError(error, io);
-  if (global.HelpAsked()) {
-    io.Out(ProgramHelp());
-    return 0;
-  }
-  if (global.Has("--version")) {
-    io.Out(std::string(kProgram) + " " + TAVRIN_VERSION + "\n");
-    return 0;
-  }
-  std::string store = global.Value("--store").value_or("");
+  const ProgramCall call = ParseProgramCall(Program(), Arguments(argv + 1, argv + argc), io);
+  if (call.exitCode) return *call.exitCode;
+  std::string store = call.options.Value("--store").value_or("");
   if (store.empty()) store = DeviceStoreFolder();
-  const Arguments& operands = global.Positional();
-  if (operands.empty()) return ProgramUsageError("no command given", io);
-  const Arguments rest(operands.begin() + 1, operands.end());
-  if (operands[0] == "help") {
-    if (rest.empty()) {
-      io.Out(ProgramHelp());
-      return 0;
-    }
-    for (const CommandDef* command : AllCommands()) {
-      if (rest.size() == 1 && rest[0] == command->name) {
-        io.Out(CommandHelp(kProgram, *command));
-        return 0;
-      }
-    }
-    return ProgramUsageError("help: no command '" + rest[0] + "'", io);
-  }
-  for (const CommandDef* command : AllCommands()) {
-    if (operands[0] == command->name) return RunDeviceCommand(*command, store, rest, io);
-  }
-  return ProgramUsageError("unknown command '" + operands[0] + "'", io);
+  return RunDeviceCommand(*call.command, store, call.arguments, io);
 }

@@ -52,8 +52,6 @@ const std::vector<const CommandDef*>& AllCommands();
 
 // The program's help (usage and the command list).
 std::string ProgramHelp();
-// "tavrin-cli VERSION".
-std::string ProgramVersion();
 
 // The whole command line after the program name: the global options
 // (--help, -h, --version), "help [COMMAND]", or a command and its

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 const CommandDef kSendCommand = {
     "send",
     {"FILE.pdb [--edition 0-4] [--device PHONE] [--memory phone|card] [--folder FOLDER] [--user USER]"},
-    "hands a handheld database to the device of the edition, as the program's Send does",
+    "hands a handheld database to the edition's device, as Send does",
     "The file goes byte for byte to the handheld of the edition (default: the edition library beside tavrin-cli), "
     "under its database name: 0 Windows Mobile (copied into the device folder), 1 Palm (queued for the Palm user's "
     "next HotSync), 2 Nokia S60 (handed to the phone suite's transfer program, which is waited for), 4 BlackBerry "

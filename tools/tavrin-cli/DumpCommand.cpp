@@ -54,16 +54,12 @@ int RunDump(const Arguments& arguments, CommandIo& io) {
   if (const auto done = ParseOrReport(arguments, kDumpCommand, parsed, io)) return *done;
   const std::string& operand = parsed.Positional()[0];
   CScratchFile scratch;
-  std::string path;
-  std::string error;
-  if (!InputPath(operand, scratch, path, error)) {
-    io.Error(error);
-    return kExitFailure;
-  }
+  const std::optional<std::string> path = InputPath(operand, scratch, io);
+  if (!path) return kExitFailure;
   CPdbFile file;
   PdbOpenOptions options;
   options.loadFieldTable = false;
-  if (!file.Open(path, options)) {
+  if (!file.Open(*path, options)) {
     io.Error(OperandName(operand) + ": cannot be opened as a handheld database");
     return kExitFailure;
   }

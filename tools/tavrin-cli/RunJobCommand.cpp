@@ -17,7 +17,7 @@ namespace tavrin::cli {
 const CommandDef kRunCommand = {
     "run",
     {"JOB [--password-stdin] [--check]"},
-    "runs a saved export (a job file, as the main window's Save Job As writes it)",
+    "runs a saved export (a job file, as File, Save Job As writes it)",
     "A job is an INI file with one [job] section and the keys source (a file, or dsn:NAME), table and/or sql, "
     "name, edition, output (a file) and/or device (the handheld to send to: a phone's serial or name in edition 2, "
     "the Palm user in edition 1, yes in editions 0 and 4), user (the login user) and check (yes or no). Relative "

@@ -28,14 +28,10 @@ int RunShow(const Arguments& arguments, CommandIo& io) {
   std::setlocale(LC_TIME, "");
   const std::string& operand = parsed.Positional()[0];
   CScratchFile scratch;
-  std::string path;
-  std::string error;
-  if (!InputPath(operand, scratch, path, error)) {
-    io.Error(error);
-    return kExitFailure;
-  }
+  const std::optional<std::string> path = InputPath(operand, scratch, io);
+  if (!path) return kExitFailure;
   CPdbTableFile file;
-  if (!file.Open(path)) {
+  if (!file.Open(*path)) {
     io.Error(OperandName(operand) + ": cannot be opened as a handheld database");
     return kExitFailure;
   }

@@ -79,14 +79,14 @@ bool CScratchFile::FillFromStandardInput(std::string& error) {
   return ok;
 }
 
-bool InputPath(const std::string& operand, CScratchFile& scratch, std::string& path, std::string& error) {
-  if (operand != kStandardStream) {
-    path = operand;
-    return true;
+std::optional<std::string> InputPath(const std::string& operand, CScratchFile& scratch, CommandIo& io) {
+  if (operand != kStandardStream) return operand;
+  std::string error;
+  if (!scratch.FillFromStandardInput(error)) {
+    io.Error(error);
+    return std::nullopt;
   }
-  if (!scratch.FillFromStandardInput(error)) return false;
-  path = scratch.Path();
-  return true;
+  return scratch.Path();
 }
 
 bool CopyFileToOutput(const std::string& path, CommandIo& io, std::string& error) {

@@ -3,6 +3,7 @@
 // file for the commands that read a handheld database (the readers need a
 // regular file to seek in), and a written database copied to standard
 // output for "-o -".
+#include <optional>
 #include <string>
 
 #include "tools/tavrin-cli/CommandLine.h"
@@ -31,8 +32,9 @@ class CScratchFile {
 };
 
 // The path a reading command opens for its operand: the operand itself, or
-// for "-" a scratch file holding standard input. False with the reason.
-bool InputPath(const std::string& operand, CScratchFile& scratch, std::string& path, std::string& error);
+// for "-" a scratch file holding standard input. Nothing (the reason on io)
+// when standard input cannot be read.
+std::optional<std::string> InputPath(const std::string& operand, CScratchFile& scratch, CommandIo& io);
 
 // The bytes of the file at path onto io's output. False with the reason.
 bool CopyFileToOutput(const std::string& path, CommandIo& io, std::string& error);
