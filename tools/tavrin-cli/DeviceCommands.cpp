@@ -237,6 +237,8 @@ int SendFile(const std::string& path, const SendChoice& choice, CommandIo& io) {
 
   CRemoteApi remoteApi;
   std::optional<CPhones> phones;
+  // The target dialog's line for --memory.
+  const std::string wanted = choice.memory.value_or("phone") == "card" ? "Memory Card" : "Phone Memory";
   pid_t transfer = -1;
   switch (context.edition) {
     case 0:
@@ -273,8 +275,7 @@ int SendFile(const std::string& path, const SendChoice& choice, CommandIo& io) {
       phones->State().selectedDevice = index;
       request.devices = &phones->State();
       request.connection = phones->Connection();
-      const std::string wanted = choice.memory.value_or("phone") == "card" ? "Memory Card" : "Phone Memory";
-      request.chooseTarget = [&](CTransferTargetModel& model) {
+      request.chooseTarget = [&io, wanted](CTransferTargetModel& model) {
         int line = -1;
         for (size_t i = 0; i < model.Lines().size(); ++i) {
           if (model.Lines()[i].rfind(wanted, 0) == 0) line = static_cast<int>(i);
