@@ -70,7 +70,7 @@ class Container {
     return {};
   }
 
-  CompoundStreamResult Find(const std::vector<std::string>& names) {
+  CompoundStreamResult Find(const std::vector<std::string>& names, bool inPlace) {
     CompoundStreamResult result;
     for (const auto& wanted : names) {
       for (std::size_t at = 0; at + 128 <= directory_.size(); at += 128) {
@@ -81,6 +81,8 @@ class Container {
         std::uint32_t size = U32(entry, 120);
         if (size < miniCutoff_) {
           if (!ReadMiniChain(start, result.bytes, size, result.error)) return result;
+        } else if (inPlace && Consecutive(start, size)) {
+          result.view = file_.substr((static_cast<std::size_t>(start) + 1) * sectorSize_, size);
         } else if (!ReadChain(start, result.bytes, size, result.error)) {
           return result;
         }
@@ -92,6 +94,18 @@ class Container {
   }
 
  private:
+  // True when the chain from `sector` runs through consecutive sectors for
+  // `size` bytes, all inside the file.
+  bool Consecutive(std::uint32_t sector, std::size_t size) const {
+    if ((static_cast<std::size_t>(sector) + 1) * sectorSize_ + size > file_.size()) return false;
+    const std::size_t sectors = (size + sectorSize_ - 1) / sectorSize_;
+    for (std::size_t i = 0; i + 1 < sectors; ++i) {
+      const std::size_t n = static_cast<std::size_t>(sector) + i;
+      if (n >= sectorCount_ || n >= fat_.size() || fat_[n] != n + 1) return false;
+    }
+    return true;
+  }
+
   std::string_view Sector(std::uint32_t n) const {
     std::size_t at = (static_cast<std::size_t>(n) + 1) * sectorSize_;
     std::string_view s = file_.substr(at, sectorSize_);
@@ -176,7 +190,7 @@ bool IsCompoundFile(std::string_view file) {
   return file.size() >= 8 && std::memcmp(file.data(), kSignature, 8) == 0;
 }
 
-CompoundStreamResult ReadCompoundStream(std::string_view file, const std::vector<std::string>& names) {
+CompoundStreamResult ReadCompoundStream(std::string_view file, const std::vector<std::string>& names, bool inPlace) {
   CompoundStreamResult result;
   if (!IsCompoundFile(file)) {
     result.error = "The file is not an Excel workbook.";
@@ -185,7 +199,7 @@ CompoundStreamResult ReadCompoundStream(std::string_view file, const std::vector
   Container container(file);
   result.error = container.Open();
   if (!result.error.empty()) return result;
-  return container.Find(names);
+  return container.Find(names, inPlace);
 }
 
 }  // namespace tavrin

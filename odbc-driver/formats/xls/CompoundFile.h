@@ -12,7 +12,11 @@ namespace tavrin {
 
 struct CompoundStreamResult {
   std::string bytes;
+  // With `inPlace`, a stream stored in consecutive sectors is not copied:
+  // this views it inside the file (and bytes stays empty).
+  std::string_view view;
   std::string error;  // empty on success
+  std::string_view Stream() const { return view.data() ? view : std::string_view(bytes); }
 };
 
 // True when the bytes start with the compound-file signature.
@@ -20,6 +24,7 @@ bool IsCompoundFile(std::string_view file);
 
 // The contents of the first stream whose name is one of `names` (compared
 // without regard to case, in the order given).
-CompoundStreamResult ReadCompoundStream(std::string_view file, const std::vector<std::string>& names);
+CompoundStreamResult ReadCompoundStream(std::string_view file, const std::vector<std::string>& names,
+                                        bool inPlace = false);
 
 }  // namespace tavrin

@@ -275,8 +275,18 @@ std::unique_ptr<CXlsTableRows> CXlsTableRows::Open(CursorFactory open, const std
   return table;
 }
 
+bool CXlsTableRows::Finish() {
+  cursor_.reset();
+  if (finished_) {
+    auto hook = std::move(finished_);
+    finished_ = nullptr;
+    hook();
+  }
+  return false;
+}
+
 bool CXlsTableRows::Next(std::vector<FileCell>& row) {
-  if (empty_ || nextRow_ > range_.lastRow || !error_.empty()) return false;
+  if (empty_ || nextRow_ > range_.lastRow || !error_.empty()) return Finish();
   if (!cursor_) cursor_ = open_();
   const std::size_t width = columns_.size();
   row.assign(width, FileCell());

@@ -46,9 +46,13 @@ class CXlsTableRows {
   // sheet (Error()).
   bool Next(std::vector<FileCell>& row);
   const std::string& Error() const { return error_; }
+  // Called once when the last row has been read.
+  void SetFinishedHook(std::function<void()> hook) { finished_ = std::move(hook); }
 
  private:
   CXlsTableRows() = default;
+  bool Finish();
+  std::function<void()> finished_;
   XlsCellRange range_;  // header row first
   bool empty_ = true;
   bool dateSystem1904_ = false;

@@ -78,20 +78,30 @@ bool ParseNameFormula(CBiffCursor& c, std::size_t size, int biff, AreaRef& out) 
 
 }  // namespace
 
-XlsOpenResult CXlsWorkbook::Open(std::string_view file) {
+XlsOpenResult CXlsWorkbook::Open(std::string_view file) { return Open(file, nullptr); }
+
+XlsOpenResult CXlsWorkbook::Open(std::string_view file, std::shared_ptr<CMappedFile> mapping) {
   XlsOpenResult result;
   std::unique_ptr<CXlsWorkbook> book(new CXlsWorkbook());
   if (IsCompoundFile(file)) {
-    CompoundStreamResult stream = ReadCompoundStream(file, {"Workbook", "Book"});
+    CompoundStreamResult stream = ReadCompoundStream(file, {"Workbook", "Book"}, mapping != nullptr);
     if (!stream.error.empty()) {
       result.error = stream.error;
       return result;
     }
-    book->stream_ = std::move(stream.bytes);
+    if (stream.view.data()) {
+      // Read where it lies in the mapped file: the mapping stays with the workbook.
+      book->stream_ = stream.view;
+      book->mapping_ = std::move(mapping);
+    } else {
+      book->ownedStream_ = std::move(stream.bytes);
+      book->stream_ = book->ownedStream_;
+    }
   } else if (file.size() >= 4 && static_cast<unsigned char>(file[0]) == 0x09 &&
              (file[1] == 0x08 || file[1] == 0x00 || file[1] == 0x02 || file[1] == 0x04)) {
     // A bare workbook stream without a container (some writers of BIFF5 and older).
-    book->stream_.assign(file.data(), file.size());
+    book->ownedStream_.assign(file.data(), file.size());
+    book->stream_ = book->ownedStream_;
   } else {
     result.error = "The file is not an Excel 97-2003 workbook.";
     return result;
@@ -101,9 +111,13 @@ XlsOpenResult CXlsWorkbook::Open(std::string_view file) {
   return result;
 }
 
+void CXlsWorkbook::ReleaseStreamPages() const {
+  if (mapping_) mapping_->ReleaseBefore(mapping_->Data().size());
+}
+
 XlsOpenResult CXlsWorkbook::OpenFile(const std::string& path) {
-  // Mapped, not read: the workbook copies only its stream out of the
-  // container, and the file's pages go when the mapping does.
+  // Mapped, not read: a workbook stream in consecutive sectors (as writers
+  // store it) is read in place; any other is copied out of the container.
   std::string ignored;
   std::shared_ptr<CMappedFile> file = CMappedFile::Open(path, ignored);
   if (!file) {
@@ -111,7 +125,8 @@ XlsOpenResult CXlsWorkbook::OpenFile(const std::string& path) {
     result.error = "Cannot open the file '" + path + "'.";
     return result;
   }
-  return Open(file->Data());
+  const std::string_view bytes = file->Data();
+  return Open(bytes, std::move(file));
 }
 
 std::string CXlsWorkbook::ParseGlobals() {
@@ -362,6 +377,11 @@ std::unique_ptr<CXlsTableRows> CXlsWorkbook::OpenTableRows(std::string_view tabl
   auto rows = CXlsTableRows::Open(
       [globals, stream, offset, biff] { return std::make_unique<CXlsSheetParser>(stream, offset, globals->Context(biff)); },
       block, dateSystem1904_, error, &unordered);
+  // The pages of a mapped file come back when read again: given back after
+  // typing the columns and after the last row, they are not held beside the
+  // rows the engine keeps.
+  ReleaseStreamPages();
+  if (rows) rows->SetFinishedHook([this] { ReleaseStreamPages(); });
   if (rows || !unordered) return rows;
   // Records out of order (or one position written twice): sorted cells.
   error.clear();

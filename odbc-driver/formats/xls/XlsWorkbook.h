@@ -50,6 +50,7 @@ struct XlsTableResult {
 
 class CXlsWorkbook;
 class CXlsTableRows;
+class CMappedFile;
 struct XlsOpenResult {
   std::unique_ptr<CXlsWorkbook> workbook;
   std::string error;  // a message for the user when workbook is null
@@ -60,6 +61,8 @@ class CXlsWorkbook {
   // `file` is the whole .xls file; the workbook keeps its own copy of what it needs.
   static XlsOpenResult Open(std::string_view file);
   static XlsOpenResult OpenFile(const std::string& path);
+  // Gives back the memory of a mapped file's pages (they are read again if touched).
+  void ReleaseStreamPages() const;
 
   // Worksheets as "Name$" (system tables), then the named ranges (tables).
   const std::vector<FileTableEntry>& GetTables() const { return tables_; }
@@ -78,10 +81,13 @@ class CXlsWorkbook {
 
  private:
   CXlsWorkbook() = default;
+  static XlsOpenResult Open(std::string_view file, std::shared_ptr<CMappedFile> mapping);
   std::string ParseGlobals();
   XlsDateKind DateKindOfXf(unsigned xf) const;
 
-  std::string stream_;
+  std::string ownedStream_;                // the stream when copied out of the container
+  std::shared_ptr<CMappedFile> mapping_;   // the file when the stream is read in place
+  std::string_view stream_;
   int biffVersion_ = 8;
   bool dateSystem1904_ = false;
   unsigned codePage_ = 1252;
