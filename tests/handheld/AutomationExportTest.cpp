@@ -80,8 +80,12 @@ TEST_F(AutomationExportTest, SheetIsExportedAsTheOfficeDisplaysIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sheet);
     const std::string out = Out(std::string(c.sheet) + ".pdb");
-    std::vector<std::string> arguments = {"export", workbook_, "--automation", "--table", c.sheet,
-                                          "-o",     out,       "--edition",    "3"};
+    // Named by a path that is not normal: the stored source text is the
+    // full, normal path all the same.
+    const std::string named = std::filesystem::path(workbook_).parent_path().string() + "/./" +
+                              std::filesystem::path(workbook_).filename().string();
+    std::vector<std::string> arguments = {"export", named, "--automation", "--table", c.sheet,
+                                          "-o",     out,   "--edition",    "3"};
     arguments.insert(arguments.end(), c.nameOption.begin(), c.nameOption.end());
     const test::CommandResult exported = RunCli(arguments);
     ASSERT_EQ(exported.exitCode, 0) << exported.err;

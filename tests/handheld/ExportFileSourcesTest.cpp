@@ -165,6 +165,10 @@ TEST_F(ExportFileSourcesTest, PipesAreRefusedAtOnce) {
     EXPECT_EQ(exported.exitCode, 1) << name;
     EXPECT_NE(exported.err.find("not a regular file"), std::string::npos) << exported.err;
   }
+  const test::CommandResult automation =
+      RunCli({"export", folder_ + "/fifo.xls", "--automation", "--table", "Sheet1", "-o", folder_ + "/out.pdb"});
+  EXPECT_EQ(automation.exitCode, 1);
+  EXPECT_NE(automation.err.find("not a regular file"), std::string::npos) << automation.err;
   // A pipe inside a text folder is a table that cannot be read, not a hang.
   CsvFolder(".", "x", 1);
   const test::CommandResult inFolder =

@@ -1,5 +1,8 @@
 #include "desktop/db/workbook/ExcelWorkbook.h"
 
+#include <sys/stat.h>
+
+#include "platform/Paths.h"
 #include "platform/Prompt.h"
 
 namespace tavrin {
@@ -30,8 +33,19 @@ int CExcelWorkbook::Open(const std::string& path, std::string* errorText, int32_
   isOpen = 0;
   excelStarted = 0;
   readOnly = readOnlyFlag;
-  workbookPath = path;
+  // The path is stored in handheld files as the workbook's source text: a
+  // full, normal one names the same workbook wherever the restore runs.
+  const std::string normal = AbsoluteNormalPath(path);
+  workbookPath = normal.empty() ? path : normal;
   lastError_.clear();
+  // A pipe or a device named like a workbook would hold the office (and the
+  // program waiting for it) forever.
+  struct stat info {};
+  if (::stat(workbookPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    lastError_ = "\"" + workbookPath + "\" is not a regular file; only regular files can be opened.";
+    if (errorText != nullptr) *errorText = lastError_;
+    return 0;
+  }
 
   // A workbook that another office has open for editing is not written:
   // the next save there would undo the restore, or the restore its edits.
@@ -68,7 +82,7 @@ int CExcelWorkbook::Open(const std::string& path, std::string* errorText, int32_
 
   const auto open = plugin_.Get<TavrinOfficeOpenFn>("TavrinOfficeOpen");
   if (open != nullptr) {
-    workbook = open(application, path.c_str(), readOnly != 0 ? 1 : 0, reason, sizeof reason);
+    workbook = open(application, workbookPath.c_str(), readOnly != 0 ? 1 : 0, reason, sizeof reason);
     if (workbook == nullptr) lastError_ = reason;
   }
   if (workbook != nullptr) {
