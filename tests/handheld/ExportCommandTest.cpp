@@ -225,7 +225,9 @@ TEST_F(ExportCommandTest, FolderSourcesThroughOurDesktopFileDriver) {
   CPdbTableFile file;
   ASSERT_TRUE(file.Open(out));
   const SourceInformation source = file.ReadSourceBlock().information;
-  EXPECT_EQ(source.sourceText, "DSN=TAVRINDSN;DBQ=" + std::filesystem::path(dbf).parent_path().string() + ";UID=;PWD=");
+  // The folder is stored as an absolute, normalised path.
+  const std::string folder = std::filesystem::absolute(dbf).lexically_normal().parent_path().string();
+  EXPECT_EQ(source.sourceText, "DSN=TAVRINDSN;DBQ=" + folder + ";UID=;PWD=");
   EXPECT_EQ(source.tableName, "people");
   // The values against an independent dBase reader.
   const test::CommandResult reference = test::RunProgram(
