@@ -158,6 +158,20 @@ TextFormat CFolderProvider::TextFormatFor(const TableEntry& table) const {
   return format;
 }
 
+bool CFolderProvider::DescribeTable(const TableEntry& table, std::vector<SourceColumn>& columns, std::string& error) {
+  if (Extension(table.path) != "dbf") return CTableProvider::DescribeTable(table, columns, error);
+  // The header alone: no memo file is looked for or opened.
+  auto file = CMappedFile::Open(table.path, error);
+  if (!file) return false;
+  CDbfTableSource source(file->Data(), {}, MemoKind::None, file);
+  if (!source.Open(CodePageHints(folder_, table.path))) {
+    error = "the dBase file '" + table.path + "' cannot be read: " + source.GetError();
+    return false;
+  }
+  columns = source.GetColumns();
+  return true;
+}
+
 std::unique_ptr<CPendingWrite> CFolderProvider::PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error) {
   if (!table.writable) return CTableProvider::PrepareWrite(table, rows, error);
   // The folder may have changed since it was listed (an index file added,

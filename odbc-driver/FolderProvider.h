@@ -12,6 +12,7 @@ class CFolderProvider : public CTableProvider {
   std::string KindName() const override { return dbase_ && !text_ ? "dBase" : !dbase_ && text_ ? "Text" : "Desktop"; }
   const std::vector<TableEntry>& GetTables() const override { return tables_; }
   std::unique_ptr<CTableSource> OpenTable(const TableEntry& table, std::string& error) override;
+  bool DescribeTable(const TableEntry& table, std::vector<SourceColumn>& columns, std::string& error) override;
   std::unique_ptr<CPendingWrite> PrepareWrite(const TableEntry& table, CTableSource& rows, std::string& error) override;
 
  private:
