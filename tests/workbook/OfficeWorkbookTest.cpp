@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -428,11 +431,24 @@ TEST_F(OfficeWorkbookTest, CrashedOfficeGivesAClearErrorNotAHang) {
 }
 
 TEST_F(OfficeWorkbookTest, OfficeEndsWithTheProgramThatStartedIt) {
-  for (const char* how : {"exit", "kill"}) {
+  // One temporary folder for both runs: the profile the killed run leaves
+  // is removed by the next run; folders that are not abandoned profiles of
+  // this program stay.
+  const std::string temp = test::WorkFolder("probe-tmp");
+  const std::vector<std::string> keep = {"tavrin-office-live", "tavrin-office-unowned", "other-program"};
+  for (const std::string& name : keep) std::filesystem::create_directories(temp + "/" + name);
+  {
+    std::ifstream stat("/proc/self/stat");
+    std::string text;
+    std::getline(stat, text);
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string field;
+    for (int number = 3; number <= 22; ++number) fields >> field;
+    ASSERT_TRUE(test::WriteTextFile(temp + "/tavrin-office-live/owner", std::to_string(getpid()) + " " + field));
+  }
+  for (const char* how : {"kill", "exit"}) {
     SCOPED_TRACE(how);
     const std::string folder = test::WorkFolder(std::string("probe-") + how);
-    const std::string temp = folder + "/tmp";
-    std::filesystem::create_directories(temp);
     CEnvGuard tmpdir("TMPDIR", temp.c_str());
     StartRequest request;
     request.program = TAVRIN_EXIT_PROBE;
@@ -450,12 +466,35 @@ TEST_F(OfficeWorkbookTest, OfficeEndsWithTheProgramThatStartedIt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_FALSE(ProcessExists(office));
-    if (std::string(how) == "exit") {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    if (std::string(how) == "kill") {
+      // The killed program's profile is left behind.
+      EXPECT_EQ(left.size(), keep.size() + 1);
+    } else {
       EXPECT_EQ(*code, 0);
-      // Its private profile went with it.
-      EXPECT_TRUE(std::filesystem::is_empty(temp));
+      // Its own private profile went with it, and the abandoned one too.
+      EXPECT_EQ(left, (std::vector<std::string>{"other-program", "tavrin-office-live", "tavrin-office-unowned"}));
     }
   }
+}
+
+TEST_F(OfficeWorkbookTest, AKilledOfficeIsReapedAtOnce) {
+  OpenOrFail(test::TypedWorkbookXls(), 1);
+  const int32_t pid = workbook.OfficeProcessId();
+  ASSERT_TRUE(ProcessExists(pid));
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  // Nothing is asked of the workbook: the office is gone, not a zombie.
+  bool gone = false;
+  for (int wait = 0; wait < 100 && !gone; ++wait) {
+    gone = !std::filesystem::exists("/proc/" + std::to_string(pid));
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(gone) << "the office is left as process " << pid;
+  // The workbook can no longer be closed in it, but it is let go of.
+  workbook.Close();
+  EXPECT_EQ(workbook.excelStarted, 0u);
 }
 
 }  // namespace

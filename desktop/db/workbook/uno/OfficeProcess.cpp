@@ -73,23 +73,26 @@ bool COfficeProcess::Start(const std::string& program, const std::vector<std::st
   if (nullFd >= 0) close(nullFd);
   setpgid(pid, pid);  // also from here, so the group exists before any kill
   pid_ = pid;
-  reaped_ = false;
+  ended_ = false;
   exitCode_ = 0;
+  watcher_ = std::thread([this, pid] { Watch(pid); });
   return true;
 }
 
-bool COfficeProcess::IsRunning() {
-  if (pid_ == 0 || reaped_) return false;
+void COfficeProcess::Watch(pid_t pid) {
   int status = 0;
-  const pid_t done = waitpid(pid_, &status, WNOHANG);
-  if (done == 0) return true;
-  reaped_ = true;
-  if (done == pid_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  pid_t done = -1;
+  do {
+    done = waitpid(pid, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  exitCode_ = done == pid ? (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) : 128 + SIGKILL;
   // Anything the office left in its group goes with it (the group id is
   // still reserved while any member lives).
-  kill(-pid_, SIGKILL);
-  return false;
+  kill(-pid, SIGKILL);
+  ended_ = true;
 }
+
+bool COfficeProcess::IsRunning() { return pid_ != 0 && !ended_.load(); }
 
 bool COfficeProcess::WaitForExit(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -102,15 +105,13 @@ bool COfficeProcess::WaitForExit(int timeoutMs) {
 
 void COfficeProcess::Kill() {
   if (pid_ == 0) return;
+  // Until the watcher has reaped the child its id cannot be reused, so the
+  // signals reach the office and nothing else.
   if (IsRunning()) {
     kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    reaped_ = true;
-    exitCode_ = 128 + SIGKILL;
   }
+  if (watcher_.joinable()) watcher_.join();
   pid_ = 0;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The office as a child process: started with an argument list (never
-// through a shell), in its own process group, ended with this program, its
-// exit watched so a crashed office is seen at once.
+// through a shell), in its own process group, ended with this program. A
+// thread waits for it, so an office that crashes or is killed is reaped at
+// once (no zombie is left until the next call) and seen by IsRunning.
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavrin::office {
@@ -25,7 +28,7 @@ class COfficeProcess {
   // True while the child runs; once it has ended, exitCode() tells how
   // (the exit status, or 128 + signal number).
   bool IsRunning();
-  int ExitCode() const { return exitCode_; }
+  int ExitCode() const { return exitCode_.load(); }
   pid_t Pid() const { return pid_; }
 
   // Waits up to timeoutMs for the child to end by itself.
@@ -34,9 +37,14 @@ class COfficeProcess {
   void Kill();
 
  private:
+  // Waits for the child, records how it ended, and ends what it left in
+  // its process group.
+  void Watch(pid_t pid);
+
   pid_t pid_ = 0;
-  bool reaped_ = true;
-  int exitCode_ = 0;
+  std::thread watcher_;
+  std::atomic<bool> ended_{true};
+  std::atomic<int> exitCode_{0};
 };
 
 }  // namespace tavrin::office

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 #include "desktop/db/workbook/uno/UnoText.h"
@@ -62,6 +64,55 @@ std::string SystemTempFolder() {
   return "/tmp";
 }
 
+constexpr const char* kProfilePrefix = "tavrin-office-";
+// Names the process a profile folder belongs to: its id and start time, so
+// a later process with the same id is not taken for it.
+constexpr const char* kOwnerFile = "owner";
+
+// Field 22 of /proc/PID/stat: when the process started, in clock ticks
+// since boot. Empty when there is no such process.
+std::string ProcessStartTime(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return {};
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  for (int number = 3; number <= 22 && fields >> field; ++number) {
+    if (number == 22) return field;
+  }
+  return {};
+}
+
+std::string OwnerText(pid_t pid) { return std::to_string(pid) + " " + ProcessStartTime(pid) + "\n"; }
+
+// True when the folder's owner file names a process that has ended.
+bool OwnerHasEnded(const std::string& folder) {
+  std::ifstream owner(folder + "/" + kOwnerFile);
+  long pid = 0;
+  std::string started;
+  if (!(owner >> pid >> started) || pid <= 0) return false;
+  return ProcessStartTime(static_cast<pid_t>(pid)) != started;
+}
+
+// Profile folders of this user in the temporary folder whose program has
+// ended (killed, or crashed before it could remove them) are removed, once
+// per run, before the first profile is made. Links and other users' folders
+// are left alone, and so is a folder without an owner file (it may be in
+// the middle of being made).
+void RemoveAbandonedProfiles(const std::string& temp) {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(temp, failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, std::strlen(kProfilePrefix), kProfilePrefix) != 0) continue;
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
+    if (!OwnerHasEnded(entry.path().string())) continue;
+    std::filesystem::remove_all(entry.path(), failed);
+  }
+}
+
 }  // namespace
 
 std::string FileUrl(const std::string& absolutePath) {
@@ -82,10 +133,16 @@ bool COfficeProfile::Acquire(std::string& error) {
       return true;
     }
   }
-  std::string pattern = SystemTempFolder() + "/tavrin-office-XXXXXX";
+  static std::once_flag cleaned;
+  std::call_once(cleaned, [] { RemoveAbandonedProfiles(SystemTempFolder()); });
+  std::string pattern = SystemTempFolder() + "/" + kProfilePrefix + "XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     error = "Cannot create a temporary office profile: " + std::string(std::strerror(errno));
     return false;
+  }
+  {
+    std::ofstream owner(pattern + "/" + kOwnerFile);
+    owner << OwnerText(getpid());
   }
   std::error_code failed;
   std::filesystem::create_directories(pattern + "/profile/user", failed);

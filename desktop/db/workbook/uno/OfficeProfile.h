@@ -3,7 +3,9 @@
 // its own (an office started on a profile in use hands its work to the one
 // already running it and ends). A profile is set up once - document lock
 // files off, no document macros, no recovery or auto-save - and reused by the
-// next office of this program; all are removed when the program ends.
+// next office of this program; all are removed when the program ends. Each
+// names its program in an owner file, so the folders of a program that was
+// killed are removed by the next run before it makes its first.
 #include <sys/types.h>
 
 #include <string>
