@@ -62,6 +62,8 @@ class CTavrinApp {
   // the last fetch succeeded.
   CTableReader* GetActiveReader();
   std::vector<std::string> ListTables();
+  // What the driver said beside the last table list, for an empty list.
+  std::string TableListNotice() const { return sourceIsExcel ? std::string() : odbcConnection.GetCatalogNotice(); }
   // Columns of a table (quotes allowed around its name) with their SQL
   // type codes.
   std::vector<std::pair<std::string, int16_t>> ListColumns(const std::string& tableName);

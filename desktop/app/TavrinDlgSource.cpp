@@ -67,7 +67,13 @@ void CTavrinDlg::FillTableList(bool clearOnly) {
   ResetFilterAndOrder();
   if (clearOnly || !TheApp().sourceOpen) return;
   const std::vector<std::string> names = TheApp().ListTables();
-  if (names.empty()) return;
+  if (names.empty()) {
+    // An empty list with the driver's reason (an Access file whose tables
+    // are all links to other files) says so rather than showing nothing.
+    const std::string notice = TheApp().TableListNotice();
+    if (!notice.empty()) ShowInformation(notice, kProgramCaption);
+    return;
+  }
   tableList_->setColumnCount(1);
   tableList_->setHeaderLabels({QString::fromStdString(Res(TheApp().sourceIsExcel ? 314 : 311))});
   tableList_->header()->resizeSection(0, 210);

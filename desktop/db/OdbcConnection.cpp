@@ -217,6 +217,7 @@ void COdbcConnection::Disconnect() {
 
 std::vector<std::string> COdbcConnection::ListTables(bool includeAll) {
   std::vector<std::string> names;
+  catalogNotice_.clear();
   const char* types = fileType == 2 && includeAll ? "TABLE,VIEW,SYSTEM TABLE" : "TABLE";
   SQLHSTMT statement = SQL_NULL_HSTMT;
   lastResult = SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
@@ -228,6 +229,10 @@ std::vector<std::string> COdbcConnection::ListTables(bool includeAll) {
   std::string catalog = dialect_.mysqlFamily ? CurrentCatalog(connection) : std::string();
   lastResult = SQLTables(statement, catalog.empty() ? nullptr : Text(catalog), catalog.empty() ? 0 : SQL_NTS, nullptr,
                          0, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>(types)), SQL_NTS);
+  if (lastResult == SQL_SUCCESS_WITH_INFO) {
+    const OdbcDiagRecord notice = ReadFirstDiagRecord(SQL_HANDLE_STMT, statement);
+    if (notice.state == "01000") catalogNotice_ = notice.message;
+  }
   if (Succeeded(lastResult)) {
     SQLCHAR name[256] = {};
     SQLLEN length = 0;

@@ -73,6 +73,10 @@ class COdbcConnection {
   // ODBC also lists its sheets (system tables) and views. A MySQL-family
   // source lists the tables of the connected database only.
   std::vector<std::string> ListTables(bool includeAll);
+  // What the driver said beside the last table list (a 01000 warning, for
+  // example tables it leaves out because they are links to other files);
+  // empty when it said nothing.
+  const std::string& GetCatalogNotice() const { return catalogNotice_; }
   // Columns of a table and their SQL type codes. A name in the source's
   // quotes (or double quotes) is taken out of them first, in place; a quote
   // inside a name that is not wrapped in quotes is part of the name.
@@ -96,6 +100,7 @@ class COdbcConnection {
   uint32_t connected = 0;
   uint8_t fileType = 0;
   std::string connectText;
+  std::string catalogNotice_;
   SourceDialect dialect_;
 };
 

@@ -125,6 +125,23 @@ TEST_F(BrowseFlow, AccessFile) {
   SaveAndReadBack(Grid()->Model().rowCount());
 }
 
+// An Access file whose tables are all links to other files opens with an
+// empty table list; the user is told why and where the tables are.
+TEST_F(BrowseFlow, AccessFileOfLinkedTablesSaysWhereTheTablesAre) {
+  const std::string path = FixturesDir() + "/mdb/ucanaccess/linked.mdb";
+  if (FixturesDir().empty() || !fs::exists(path)) GTEST_SKIP() << "public sample " << path << " not present";
+  const std::string copy = MakeFolder("linked") + "/linked.mdb";
+  fs::copy_file(path, copy);
+  std::string reason;
+  ASSERT_TRUE(Browse(copy, reason)) << testing::PrintToString(fx->prompt.MessageTexts());
+  EXPECT_EQ(Tables()->topLevelItemCount(), 0);
+  ASSERT_FALSE(fx->prompt.asked.empty());
+  const PromptRecord& told = fx->prompt.asked.back();
+  EXPECT_EQ(told.icon, PromptIcon::Information);
+  EXPECT_NE(told.text.find("links"), std::string::npos) << told.text;
+  EXPECT_NE(told.text.find("linkee1.mdb"), std::string::npos) << told.text;
+}
+
 TEST_F(BrowseFlow, WorkbookThroughTheDriverOrTheSpreadsheetApplication) {
   const std::string path = FixturesDir() + "/xls/calamine/date.xls";
   if (FixturesDir().empty() || !fs::exists(path)) GTEST_SKIP() << "public sample " << path << " not present";
