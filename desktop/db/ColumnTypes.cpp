@@ -1,12 +1,16 @@
 #include "desktop/db/ColumnTypes.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 namespace tavrin {
 
-int16_t GetBoundCType(int16_t sqlType, uint8_t edition) {
+int16_t GetBoundCType(int16_t sqlType, uint8_t edition, bool isUnsigned) {
   switch (sqlType) {
     case -28:
-    case -6:
       return kCTypeTinyInt;
+    case -6:
+      return isUnsigned ? kCTypeTinyInt : kCTypeSTinyInt;
     case -26:
     case -18:
     case -17:
@@ -14,11 +18,13 @@ int16_t GetBoundCType(int16_t sqlType, uint8_t edition) {
     case -7:
       return kCTypeBit;
     case -16:
-    case 4:
       return kCTypeLong;
+    case 4:
+      return isUnsigned ? kCTypeULong : kCTypeLong;
     case -15:
-    case 5:
       return kCTypeShort;
+    case 5:
+      return isUnsigned ? kCTypeUShort : kCTypeShort;
     case -11:
     case -10:
     case -9:
@@ -46,6 +52,32 @@ int16_t GetBoundCType(int16_t sqlType, uint8_t edition) {
       return kCTypeTimestamp;
     default:
       return kCTypeUnsupported;
+  }
+}
+
+int16_t FetchCType(int16_t boundType) {
+  switch (boundType) {
+    case kCTypeTinyInt:
+      return SQL_C_UTINYINT;
+    case kCTypeChar:
+    case kCTypeNumeric:
+      return SQL_C_CHAR;
+    default:
+      return boundType;
+  }
+}
+
+bool IsIntegerCType(int16_t boundType) {
+  switch (boundType) {
+    case kCTypeSTinyInt:
+    case kCTypeTinyInt:
+    case kCTypeShort:
+    case kCTypeUShort:
+    case kCTypeLong:
+    case kCTypeULong:
+      return true;
+    default:
+      return false;
   }
 }
 

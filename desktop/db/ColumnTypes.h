@@ -27,8 +27,19 @@ enum BoundCType : int16_t {
 
 // The C type a column of this SQL type is fetched as; 0 when the type is not
 // supported. Floating-point columns come as the driver's own text in
-// edition 2 (the phone viewer shows numbers as text).
-int16_t GetBoundCType(int16_t sqlType, uint8_t edition);
+// edition 2 (the phone viewer shows numbers as text). An integer column
+// that the driver reports unsigned (SQL_DESC_UNSIGNED) gets the unsigned
+// type of its width, a signed TINYINT the signed 8-bit type, so that every
+// value keeps its number.
+int16_t GetBoundCType(int16_t sqlType, uint8_t edition, bool isUnsigned = false);
+
+// The ODBC C type the values of a column of this bound type are asked for:
+// the type itself, except the 8-bit unsigned type (SQL_C_UTINYINT) and the
+// two text types (SQL_C_CHAR).
+int16_t FetchCType(int16_t boundType);
+
+// True for the six integer types (8, 16 and 32 bits, signed and unsigned).
+bool IsIntegerCType(int16_t boundType);
 
 // The display name of an SQL type ("SQL_UNKNOWN_TYPE" for one outside the
 // table).

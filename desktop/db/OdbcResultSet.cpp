@@ -39,6 +39,15 @@ SQLRETURN DescribeColumn(SQLHSTMT statement, SQLUSMALLINT number, ColumnDescript
   return result;
 }
 
+// True when the driver says an integer column holds no negative values.
+bool IsUnsignedColumn(SQLHSTMT statement, size_t number, SQLSMALLINT sqlType) {
+  if (sqlType != SQL_TINYINT && sqlType != SQL_SMALLINT && sqlType != SQL_INTEGER) return false;
+  SQLLEN isUnsigned = SQL_FALSE;
+  const SQLRETURN result =
+      SQLColAttribute(statement, static_cast<SQLUSMALLINT>(number), SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+  return Succeeded(result) && isUnsigned == SQL_TRUE;
+}
+
 }  // namespace
 
 COdbcResultSet::COdbcResultSet(CAppContext& context) : context_(context) {}
@@ -74,7 +83,9 @@ int16_t COdbcResultSet::GetColumnDecimals(int16_t column) {
 
 std::string COdbcResultSet::GetValueText(int32_t /*row*/, int16_t column) {
   if (!isOpen || column < 0 || column >= columnCount) return std::string();
-  const int16_t type = GetColumnType(column);
+  // The type as described: a reader that widens a column for its records
+  // still shows the value as the source holds it.
+  const auto type = static_cast<int16_t>(columnTypes[static_cast<size_t>(column)]);
   if (type == kCTypeUnsupported) return "Not Supported";
   // Values of a row are read once each and in column order; any other read
   // fetches the row again first.
@@ -88,8 +99,15 @@ std::string COdbcResultSet::GetValueText(int32_t /*row*/, int16_t column) {
     // A value longer than the buffer: the driver filled it (and may not know
     // the whole length).
     if (length > static_cast<SQLLEN>(sizeof valueBuffer) || length == SQL_NO_TOTAL) length = sizeof valueBuffer;
+  } else if (IsIntegerCType(type)) {
+    // Asked as a 64-bit number: a value beyond the column's declared type
+    // is shown as it is, not as another number.
+    SQLBIGINT value = 0;
+    lastResult = SQLGetData(statement, number, SQL_C_SBIGINT, &value, 0, &length);
+    if (!Succeeded(lastResult) || length == SQL_NULL_DATA) return std::string();
+    return std::to_string(value);
   } else {
-    lastResult = SQLGetData(statement, number, type, valueBuffer, 0, &length);
+    lastResult = SQLGetData(statement, number, FetchCType(type), valueBuffer, 0, &length);
   }
   if (!Succeeded(lastResult)) return std::string();
   valueBuffer[sizeof valueBuffer - 1] = 0;
@@ -176,14 +194,17 @@ bool COdbcResultSet::DescribeColumns() {
   columnTypes.assign(columns, 0);
   columnSizes.assign(columns, 0);
   columnDecimals.assign(columns, 0);
+  describedSizes.assign(columns, 0);
   for (size_t i = 0; i < columns; ++i) {
     ColumnDescription description;
     lastResult = DescribeColumn(statement, static_cast<SQLUSMALLINT>(i + 1), description);
     // The columns after one that cannot be described stay unsupported.
     if (!Succeeded(lastResult)) break;
+    describedSizes[i] = description.size;
     columnSizes[i] = description.size >= 32768 ? kMaxColumnSize : static_cast<uint16_t>(description.size);
     columnDecimals[i] = static_cast<uint16_t>(description.decimals);
-    const int16_t cType = GetBoundCType(description.sqlType, context_.edition);
+    const int16_t cType =
+        GetBoundCType(description.sqlType, context_.edition, IsUnsignedColumn(statement, i + 1, description.sqlType));
     columnTypes[i] = static_cast<uint16_t>(cType);
     if (cType == kCTypeUnsupported) context_.hasUnsupportedColumn = 1;
   }

@@ -73,6 +73,8 @@ class COdbcResultSet : public CTableReader {
   std::vector<uint16_t> columnTypes;
   std::vector<uint16_t> columnSizes;
   std::vector<uint16_t> columnDecimals;
+  // The column sizes as the driver described them, uncut.
+  std::vector<SQLULEN> describedSizes;
   uint32_t isOpen = 0;
   char valueBuffer[1000] = {};
   // Row the cursor stands on: -1 before the first, kUnknownRow when a fetch

@@ -11,6 +11,30 @@
 
 namespace tavrin {
 
+// What building one record met that the user is told of once the file is
+// written. Columns are counted from 0 over all the reader's columns.
+struct RecordNotes {
+  // Texts longer than a record takes, cut to that length.
+  std::vector<int16_t> cutTexts;
+  // Values the driver could not deliver, written as the field's empty
+  // value, with the driver's reason.
+  struct Unreadable {
+    int16_t column;
+    std::string reason;
+  };
+  std::vector<Unreadable> unreadable;
+  // Dates outside the years the handheld's packed date holds, written as the
+  // empty date.
+  std::vector<int16_t> datesOutOfRange;
+
+  bool Empty() const { return cutTexts.empty() && unreadable.empty() && datesOutOfRange.empty(); }
+  void Clear() {
+    cutTexts.clear();
+    unreadable.clear();
+    datesOutOfRange.clear();
+  }
+};
+
 class CTableReader {
  public:
   virtual ~CTableReader() = default;
@@ -39,6 +63,17 @@ class CTableReader {
   // Prepares for a run of BuildRecord calls / ends it.
   virtual void BeginRecords() {}
   virtual void EndRecords() {}
+  // What the last BuildRecord met (nothing for readers whose values always
+  // fit).
+  virtual const RecordNotes& LastRecordNotes() const {
+    static const RecordNotes kNone;
+    return kNone;
+  }
+  // After a run of records: gives every column whose values did not all fit
+  // its field the next field type that holds them all. True when a column
+  // changed: the records of the run are then void and the run is made again
+  // (with the new field table).
+  virtual bool WidenColumnsToFit() { return false; }
 };
 
 }  // namespace tavrin

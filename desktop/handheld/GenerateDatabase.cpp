@@ -14,6 +14,7 @@
 #include "container/ReplacingFile.h"
 #include "desktop/handheld/FieldCodes.h"
 #include "desktop/handheld/FieldTable.h"
+#include "desktop/handheld/GenerationNotices.h"
 #include "desktop/handheld/RecordFit.h"
 #include "desktop/handheld/SourceBlock.h"
 #include "desktop/handheld/SourceKind.h"
@@ -23,7 +24,6 @@ namespace tavrin {
 namespace {
 
 constexpr int32_t kProgressStep = 1024;
-constexpr size_t kCutRowsListed = 20;
 
 const char* kRowCountCutFallback = "The table has more than 65,535 rows. Only the first 65,535 rows were written.";
 
@@ -39,37 +39,34 @@ class CRecordRun {
   CTableReader& reader_;
 };
 
-std::string CutRowsMessage(const std::vector<int32_t>& rows) {
-  std::string list;
-  for (size_t i = 0; i < rows.size() && i < kCutRowsListed; ++i) {
-    if (i > 0) list += ", ";
-    list += std::to_string(rows[i] + 1);
-  }
-  if (rows.size() > kCutRowsListed) list += " and " + std::to_string(rows.size() - kCutRowsListed) + " more";
-  return std::string(rows.size() == 1 ? "Row " : "Rows ") + list +
-         (rows.size() == 1 ? " was too long for a handheld record: its longest texts were cut so that the row fits."
-                           : " were too long for a handheld record: their longest texts were cut so that each row "
-                             "fits.");
-}
+// How one pass over the rows ended.
+enum class PassResult {
+  Written,
+  Failed,
+  // A column's values did not all fit its field: the reader gave it a wider
+  // one, and the file is written again with it.
+  Again,
+};
 
-bool WriteDatabase(CTableReader& reader, const std::string& path, const std::string& databaseName,
-                   const CAppContext& context, const GenerationSource& source, const GenerationHooks& hooks,
-                   GenerationReport& report) {
+PassResult WritePass(CTableReader& reader, const std::string& path, const std::string& databaseName,
+                     const CAppContext& context, const GenerationSource& source, const GenerationHooks& hooks,
+                     bool mayWiden, GenerationReport& report) {
   CReplacingFile temporary(path);
-  if (!temporary.Create(report.errorText)) return false;
+  if (!temporary.Create(report.errorText)) return PassResult::Failed;
   CFile& file = temporary.File();
   const std::string writeError = "The file " + path + " could not be written";
   auto failWrite = [&]() {
     report.errorText = writeError + ": " + SystemError() + ".";
-    return false;
+    return PassResult::Failed;
   };
 
   int32_t rows = reader.GetRowCount();
   if (rows < 0) rows = 0;
   if (rows > kMaxRecordCount) {
     rows = kMaxRecordCount;
+    const bool told = report.rowCountCut;
     report.rowCountCut = true;
-    if (hooks.showMessage) {
+    if (hooks.showMessage && !told) {
       const std::string text = context.LoadString(kRowCountCutMessageId, true);
       hooks.showMessage(text.empty() ? kRowCountCutFallback : text);
     }
@@ -85,7 +82,7 @@ bool WriteDatabase(CTableReader& reader, const std::string& path, const std::str
   uint64_t position = kPdbHeaderSize + recordList.size();
 
   std::vector<uint8_t> block;
-  if (!BuildFieldTable(reader, context.edition, block, report.errorText)) return false;
+  if (!BuildFieldTable(reader, context.edition, block, report.errorText)) return PassResult::Failed;
   if (!file.Write(block.data(), block.size())) return failWrite();
   position += block.size();
 
@@ -102,7 +99,7 @@ bool WriteDatabase(CTableReader& reader, const std::string& path, const std::str
     inputs.isFoxProDataSource = source.isFoxProDataSource;
     report.sourceKind = DetermineSourceKind(inputs);
     SourceInformation information{source.sourceText, context.currentTableName, report.sourceKind};
-    if (!BuildSourceBlock(information, block, report.errorText)) return false;
+    if (!BuildSourceBlock(information, block, report.errorText)) return PassResult::Failed;
   }
   if (!file.Write(block.data(), block.size())) return failWrite();
   position += block.size();
@@ -115,14 +112,15 @@ bool WriteDatabase(CTableReader& reader, const std::string& path, const std::str
     for (int32_t row = 0; row < rows; ++row) {
       if (position > UINT32_MAX) {
         report.errorText = "The rows do not fit in one handheld database (more than 4 GB).";
-        return false;
+        return PassResult::Failed;
       }
       PutUInt32BE(recordList.data() + size_t{kPdbRecordEntrySize} * static_cast<size_t>(row),
                   static_cast<uint32_t>(position));
       if (reader.BuildRecord(row, record) == 0 || record.empty()) {
         report.errorText = "Row " + std::to_string(row + 1) + " could not be read from the source.";
-        return false;
+        return PassResult::Failed;
       }
+      NoteRecord(row, reader.LastRecordNotes(), reader, report);
       switch (FitRecord(record, codes)) {
         case RecordFitResult::Fits:
           break;
@@ -131,26 +129,47 @@ bool WriteDatabase(CTableReader& reader, const std::string& path, const std::str
           break;
         case RecordFitResult::Malformed:
           report.errorText = "Row " + std::to_string(row + 1) + " could not be converted for the handheld.";
-          return false;
+          return PassResult::Failed;
         case RecordFitResult::TooLarge:
           report.errorText = "Row " + std::to_string(row + 1) +
                              " has too many values to fit in a handheld record (more than 65,535 bytes).";
-          return false;
+          return PassResult::Failed;
       }
       if (!file.Write(record.data(), record.size())) return failWrite();
       position += record.size();
       if (hooks.progress && (row + 1) % kProgressStep == 0) hooks.progress(row + 1, rows);
     }
   }
+  if (mayWiden && reader.WidenColumnsToFit()) return PassResult::Again;
   if (hooks.progress) hooks.progress(rows, rows);
 
   unsigned char offset[4];
   PutUInt32BE(offset, static_cast<uint32_t>(sourceBlockOffset));
   if (!file.Seek(kPdbHeaderSize) || !file.Write(recordList.data(), recordList.size())) return failWrite();
   if (!file.Seek(pdbheader::kNextRecordList) || !file.Write(offset, sizeof offset)) return failWrite();
-  if (!temporary.Commit(report.errorText)) return false;
+  if (!temporary.Commit(report.errorText)) return PassResult::Failed;
+  return PassResult::Written;
+}
 
-  if (!report.cutRows.empty() && hooks.showMessage) hooks.showMessage(CutRowsMessage(report.cutRows));
+bool WriteDatabase(CTableReader& reader, const std::string& path, const std::string& databaseName,
+                   const CAppContext& context, const GenerationSource& source, const GenerationHooks& hooks,
+                   GenerationReport& report) {
+  PassResult result = WritePass(reader, path, databaseName, context, source, hooks, true, report);
+  if (result == PassResult::Again) {
+    // The notes of the void pass are not the file's.
+    const bool rowCountCut = report.rowCountCut;
+    report = {};
+    report.rowCountCut = rowCountCut;
+    report.fieldsWidened = true;
+    result = WritePass(reader, path, databaseName, context, source, hooks, false, report);
+  }
+  if (result != PassResult::Written) return false;
+  if (hooks.showMessage) {
+    for (const std::string& text :
+         {CutTextsMessage(report), UnreadableValuesMessage(report), DatesOutOfRangeMessage(report)}) {
+      if (!text.empty()) hooks.showMessage(text);
+    }
+  }
   return true;
 }
 

@@ -49,6 +49,19 @@ struct GenerationReport {
   uint16_t sourceKind = 0;
   bool rowCountCut = false;         // only the first 65,535 rows were written
   std::vector<int32_t> cutRows;     // rows (from 0) whose texts were cut to fit
+  // Rows (from 0) with a text longer than a record takes (32,765
+  // characters), cut to that length.
+  std::vector<int32_t> longTextRows;
+  // Rows (from 0) with values the source could not deliver, written empty,
+  // and what the driver said of the first one.
+  std::vector<int32_t> unreadableRows;
+  std::string unreadableReason;
+  // Per field (its name), the rows (from 0) whose dates lie outside
+  // 1904-2031, written as empty dates.
+  std::vector<std::pair<std::string, std::vector<int32_t>>> datesOutOfRange;
+  // Columns got a wider field type than their description gave, to hold
+  // every value (the rows were then read twice).
+  bool fieldsWidened = false;
   std::string errorText;            // why the generation failed
 };
 
@@ -56,8 +69,11 @@ struct GenerationReport {
 inline constexpr uint16_t kRowCountCutMessageId = 1015;
 
 // Writes the database for databaseName (UTF-8, at most 31 characters are
-// kept) to path. True when the file is complete at path; false with
-// report.errorText set otherwise, the target then untouched and no temporary
+// kept) to path. A row with values the source cannot deliver, a text too
+// long for a record and a date outside the handheld's years are written
+// (the value empty or cut) and told once each, after the file is written.
+// True when the file is complete at path; false with report.errorText set
+// otherwise, the target then untouched and no temporary
 // file left. Reads edition, currentSql, currentTableName, sourceIsDbase,
 // sourceIsMySql and hasUnsupportedColumn from context.
 bool GenerateDatabase(CTableReader& reader, const std::string& path, const std::string& databaseName,

@@ -200,7 +200,7 @@ TEST_F(SqliteSourceTest, ColumnKindsValuesAndRecords) {
   ASSERT_EQ(reader_.GetColumnCount(), 10);
   // SQLite reports REAL as DOUBLE.
   const std::vector<int16_t> expectedTypes = {kCTypeDouble, kCTypeDouble, kCTypeDate, kCTypeTime, kCTypeTimestamp,
-                                              0,            kCTypeShort, kCTypeBit,  kCTypeTinyInt, kCTypeChar};
+                                              0,            kCTypeShort, kCTypeBit,  kCTypeSTinyInt, kCTypeChar};
   for (int16_t c = 0; c < 10; ++c) EXPECT_EQ(reader_.GetColumnType(c), expectedTypes[c]) << reader_.GetColumnName(c);
   EXPECT_EQ(context_.hasUnsupportedColumn, 1);
   EXPECT_EQ(reader_.GetColumnSize(9), 32766);  // 65535 reported
@@ -231,6 +231,14 @@ TEST_F(SqliteSourceTest, ColumnKindsValuesAndRecords) {
   zeros.resize(18 + 41, 0);
   EXPECT_EQ(Hex(record), Hex(zeros));
   reader_.EndRecords();
+  // SQLite's TINYINT is signed but holds 200: the column needs the unsigned
+  // 8-bit field; the others hold their values already.
+  EXPECT_TRUE(reader_.WidenColumnsToFit());
+  EXPECT_EQ(reader_.GetColumnType(8), kCTypeTinyInt);
+  EXPECT_EQ(reader_.GetColumnType(6), kCTypeShort);
+  ASSERT_TRUE(reader_.SelectRow(0));
+  EXPECT_EQ(reader_.GetValueText(0, 8), "200");
+  EXPECT_FALSE(reader_.WidenColumnsToFit());
 }
 
 TEST_F(SqliteSourceTest, FloatingPointColumnsAreTextInEdition2) {

@@ -144,7 +144,7 @@ TEST(ColumnTypesTest, BoundCTypeTable) {
     int16_t cTypeEdition2;
   };
   const Case cases[] = {
-      {-28, -6, -6}, {-6, -6, -6}, {-26, -26, -26}, {-18, -18, -18}, {-17, -17, -17}, {-7, -7, -7},
+      {-28, -6, -6}, {-6, -26, -26}, {-26, -26, -26}, {-18, -18, -18}, {-17, -17, -17}, {-7, -7, -7},
       {-16, 4, 4},   {4, 4, 4},    {-15, 5, 5},     {5, 5, 5},       {-11, 1, 1},     {-10, 1, 1},
       {-9, 1, 1},    {-8, 1, 1},   {-1, 1, 1},      {1, 1, 1},       {12, 1, 1},      {2, 2, 2},
       {3, 2, 2},     {6, 8, 1},    {8, 8, 1},       {7, 7, 1},       {9, 9, 9},       {91, 9, 9},
@@ -156,6 +156,17 @@ TEST(ColumnTypesTest, BoundCTypeTable) {
     EXPECT_EQ(GetBoundCType(c.sqlType, 3), c.cType) << c.sqlType;
     EXPECT_EQ(GetBoundCType(c.sqlType, 2), c.cTypeEdition2) << c.sqlType;
   }
+  // Unsigned integer columns keep every value: the unsigned type of their
+  // width; other types do not change with the flag.
+  const Case unsignedCases[] = {{-6, -6, -6}, {5, -17, -17}, {4, -18, -18}, {-28, -6, -6}, {12, 1, 1}, {8, 8, 1}};
+  for (const Case& c : unsignedCases) {
+    EXPECT_EQ(GetBoundCType(c.sqlType, 0, true), c.cType) << c.sqlType;
+    EXPECT_EQ(GetBoundCType(c.sqlType, 2, true), c.cTypeEdition2) << c.sqlType;
+  }
+  EXPECT_EQ(FetchCType(kCTypeTinyInt), SQL_C_UTINYINT);
+  EXPECT_EQ(FetchCType(kCTypeSTinyInt), SQL_C_STINYINT);
+  EXPECT_EQ(FetchCType(kCTypeNumeric), SQL_C_CHAR);
+  EXPECT_EQ(FetchCType(kCTypeULong), SQL_C_ULONG);
 }
 
 TEST(ColumnTypesTest, SqlTypeNames) {

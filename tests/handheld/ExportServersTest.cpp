@@ -48,7 +48,8 @@ TEST(ExportServersTest, EveryColumnKindOfAMariaDbTableComesBack) {
   const test::CommandResult shown = test::RunCli({"show", "--transfer", out});
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
   const std::vector<int> codes = test::ShowFieldCodes(shown.out);
-  EXPECT_EQ(codes, (std::vector<int>{4, 5, 14, 10, 3, 11, 2, 1, 8, 7, 6}));
+  // TINYINT is signed: the signed 8-bit field (9).
+  EXPECT_EQ(codes, (std::vector<int>{4, 5, 9, 10, 3, 11, 2, 1, 8, 7, 6}));
   const auto rows = test::ShowRows(shown.out);
   const test::CommandResult source = MariaDb(
       "SELECT Id, Small, Tiny, Flag + 0, Ratio, Amount, Measure, Label, Day, At, Stamp FROM HandheldMixed ORDER BY Id");
@@ -175,6 +176,42 @@ TEST(ExportServersTest, AJobWithALoginReadsThePasswordFromStdin) {
   CPdbTableFile file;
   ASSERT_TRUE(file.Open(folder + "/login.pdb"));
   EXPECT_EQ(file.GetRowCount(), 2);
+}
+
+// Through Debian's "MariaDB Unicode" driver: unsigned columns keep their
+// values in unsigned fields, a signed TINYINT keeps -128, and a TIME the
+// driver cannot deliver (beyond 24 hours) leaves that cell empty while the
+// file is written, the rows with such cells told once on stderr.
+TEST(ExportServersTest, UnsignedValuesKeepTheirNumberAndAnUnreadableCellIsLeftEmpty) {
+  const test::CommandResult made = MariaDb(
+      "DROP TABLE IF EXISTS HandheldFidelity;"
+      "CREATE TABLE HandheldFidelity (Id INT, Wide SMALLINT UNSIGNED, Whole INT UNSIGNED, Low TINYINT,"
+      " Byte TINYINT UNSIGNED, Span TIME);"
+      "INSERT INTO HandheldFidelity VALUES (1, 65535, 4294967295, -128, 255, '08:30:00'),"
+      " (2, 0, 0, 127, 0, '100:00:00'), (3, 1, 1, 0, 1, '-838:59:59'), (4, 2, 2, 1, 2, '23:59:00');");
+  if (made.exitCode != 0) GTEST_SKIP() << "the MariaDB server is not running: " << made.err;
+  const std::string out = ::testing::TempDir() + "/fidelity.pdb";
+  const test::CommandResult exported = test::RunCli({"export", "dsn:TavrinMariaDB", "--sql",
+                                                     "SELECT * FROM HandheldFidelity ORDER BY Id", "--name", "fidelity",
+                                                     "-o", out, "--edition", "3", "--user", "tavrin"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_NE(exported.err.find("Rows 2, 3 have values that could not be read from the source; they were written with "
+                              "those values left empty.\n\nRow 2, field Span: [22007]"),
+            std::string::npos)
+      << exported.err;
+  EXPECT_EQ(exported.err.find("Row 1 "), std::string::npos) << exported.err;
+  test::ExpectIndependentReaderAgrees(out);
+
+  const test::CommandResult shown = test::RunCli({"show", "--transfer", out});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(test::ShowFieldCodes(shown.out), (std::vector<int>{4, 13, 12, 9, 14, 7}));
+  const auto rows = test::ShowRows(shown.out);
+  ASSERT_EQ(rows.size(), 5u);
+  // The empty time is 0:0.
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "65535", "4294967295", "-128", "255", "8:30"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "0", "0", "127", "0", "0:0"}));
+  EXPECT_EQ(rows[3][5], "0:0");
+  EXPECT_EQ(rows[4], (std::vector<std::string>{"4", "2", "2", "1", "2", "23:59"}));
 }
 
 }  // namespace
