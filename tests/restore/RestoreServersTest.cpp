@@ -132,14 +132,18 @@ TEST_P(RestoreServersTest, ARowRefusedPartWayLeavesTheTableAsItWas) {
   ASSERT_EQ(test::ExecuteAll(Dbc(), {"DROP TABLE " + Table(), GetParam().uniqueTable,
                                      "INSERT INTO " + Table() + " (Id, Name) VALUES (10, 'kept')"}),
             "");
-  const std::vector<std::string> before = Rows();
+  const std::string sql = "SELECT Id, Name FROM " + Table() + " ORDER BY Id";
+  const std::vector<std::string> before = GetParam().clientRows(sql);
+  ASSERT_EQ(before, (std::vector<std::string>{"10|kept"}));
   CPdbTableFile backup;
   ASSERT_TRUE(backup.Open(path));
   const RestoreOutcome outcome = RestoreIntoTable(backup, connection_, GetParam().table);
   EXPECT_FALSE(outcome.restored);
   EXPECT_NE(outcome.errorText.find("Row 3 of the backup copy"), std::string::npos) << outcome.errorText;
   EXPECT_NE(outcome.errorText.find("SQLSTATE:23"), std::string::npos) << outcome.errorText;
-  EXPECT_EQ(Rows(), before);
+  EXPECT_NE(outcome.errorText.find("the table is as it was"), std::string::npos) << outcome.errorText;
+  // Read by the server's own client.
+  EXPECT_EQ(GetParam().clientRows(sql), before);
 }
 
 TEST_P(RestoreServersTest, ATimestampKeepsItsSecondsAndFractions) {

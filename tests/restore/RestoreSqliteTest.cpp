@@ -124,6 +124,9 @@ TEST_F(RestoreSqliteTest, ARowTheTableRefusesLeavesTheTableAsItWasAndSaysWhy) {
   EXPECT_NE(outcome.errorText.find("SQLSTATE:"), std::string::npos) << outcome.errorText;
   EXPECT_NE(outcome.errorText.find("the table is as it was"), std::string::npos) << outcome.errorText;
   EXPECT_EQ(test::QueryRows(Dbc(), "SELECT * FROM items ORDER BY Id"), before);
+  // And by the sqlite3 program, outside the driver.
+  EXPECT_EQ(test::SqliteRows(folder_ + "/orders.db", "SELECT * FROM items ORDER BY Id"),
+            (std::vector<std::string>{"10|kept", "11|kept too"}));
 
   // The connection is back in autocommit: a later change stays without a
   // commit.
