@@ -13,6 +13,7 @@
 
 #include "desktop/db/ConnectText.h"
 #include "desktop/handheld/PdbTableFile.h"
+#include "desktop/handheld/RestoreIntoTable.h"
 #include "desktop/handheld/RestoreSession.h"
 #include "desktop/handheld/RestoreSourceHost.h"
 #include "tests/restore/RestoreTestSupport.h"
