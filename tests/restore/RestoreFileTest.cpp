@@ -153,6 +153,33 @@ TEST(RestoreFileTest, ATextFolderIsReopenedFromItsFolderAndItsTableGetsTheBackup
 // The source text comes from the device. One that is not exactly a form the
 // program writes is refused before anything is opened, and whatever was open
 // is closed, so a restore cannot go into another table.
+TEST(RestoreFileTest, AnAccessFileTheDriverKeepsReadOnlyIsRefusedBeforeTheQuestion) {
+  const std::string fixture = Fixture("mdb/jackcess/testV1997.mdb");
+  if (fixture.empty()) GTEST_SKIP() << "fixture mdb/jackcess/testV1997.mdb not found under TAVRIN_FIXTURES";
+  const std::string folder = test::FreshFolder("access");
+  const std::string mdb = folder + "/test.mdb";
+  fs::copy_file(fixture, mdb);
+  const std::string before = ReadAll(mdb);
+  CAppContext context;
+  COdbcConnection connection(context);
+  std::string error;
+  ASSERT_EQ(connection.Connect(kOwnDataSourceName, kSourceAccess, mdb, "", "", &error), 1) << error;
+  const std::vector<std::string> tables = connection.ListTables(false);
+  ASSERT_FALSE(tables.empty());
+  const std::string backupPath = folder + "/access.pdb";
+  ASSERT_EQ(test::MakeBackup(connection, context, tables[0], backupPath), "");
+  const RestoreTargetCheck check = CheckRestoreIntoTable(connection, tables[0]);
+  EXPECT_FALSE(check.possible);
+  EXPECT_NE(check.refusal.find("read-only"), std::string::npos) << check.refusal;
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(backupPath));
+  const RestoreOutcome outcome = RestoreIntoTable(backup, connection, tables[0]);
+  EXPECT_FALSE(outcome.restored);
+  EXPECT_EQ(outcome.errorText, check.refusal);
+  connection.Disconnect();
+  EXPECT_EQ(ReadAll(mdb), before);
+}
+
 TEST(RestoreFileTest, AMalformedOrHostileSourceTextIsRefusedBeforeAnythingOpens) {
   const std::string folder = test::FreshFolder("keys");
   std::ofstream(folder + "/people.csv") << "Id\n1\n";
