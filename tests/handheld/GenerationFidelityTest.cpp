@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "desktop/db/AppContext.h"
+#include "desktop/db/ConnectText.h"
 #include "desktop/db/OdbcConnection.h"
 #include "desktop/db/OdbcTableReader.h"
 #include "desktop/handheld/FieldCodes.h"
@@ -110,6 +113,24 @@ TEST_F(GenerationFidelityTest, LongTextsArriveWholeAndOnlyARealCutIsTold) {
   EXPECT_EQ(messages_[0],
             "Row 3 holds a text longer than 32,765 characters, the longest a handheld record takes: it was cut to "
             "that length.");
+}
+
+// The same through our desktop-file driver: a text far longer than the
+// buffer its column is bound with comes whole.
+TEST_F(GenerationFidelityTest, LongTextsOfACsvFileArriveWhole) {
+  const std::string folder = folder_ + "/csv";
+  std::filesystem::create_directories(folder);
+  const std::string body = "start " + Repeat("\xc3\xa9\xe2\x82\xac", 3000) + " end";
+  std::ofstream(folder + "/notes.csv") << "Id,Body\n1,short\n2," << body << "\n";
+  connection_.Disconnect();
+  ASSERT_EQ(connection_.Connect("TAVRINDSN", kSourceCsv, folder, "", "", &error_), 1) << error_;
+  const std::vector<std::string> tables = connection_.ListTables(true);
+  ASSERT_EQ(tables.size(), 1u);
+  Generate("Select * from \"" + tables[0] + "\"");
+  ASSERT_EQ(file_.GetRowCount(), 2);
+  EXPECT_EQ(Text(0, 1), "short");
+  EXPECT_EQ(Text(1, 1), body);
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(GenerationFidelityTest, DatesOutsideTheHandheldsYearsAreEmptyAndTold) {
