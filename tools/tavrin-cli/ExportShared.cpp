@@ -5,6 +5,7 @@
 #include "desktop/app/core/Edition.h"
 #include "desktop/app/core/ResourceStrings.h"
 #include "desktop/handheld/DatabaseName.h"
+#include "platform/Paths.h"
 #include "tools/tavrin-cli/StdStreams.h"
 
 namespace tavrin::cli {
@@ -25,12 +26,9 @@ std::string OutputBaseName(const std::string& output) {
 }  // namespace
 
 std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-  const std::string self(path, static_cast<size_t>(length));
-  const size_t slash = self.rfind('/');
-  return slash == std::string::npos || slash == 0 ? std::string("/") : self.substr(0, slash);
+  // The command line's files lie beside it; "." when the link cannot be read.
+  const std::string folder = tavrin::ProgramFolder();
+  return folder.empty() ? std::string(".") : folder;
 }
 
 bool MakeContext(const std::optional<std::string>& edition, const std::string& workingFolder, CAppContext& context) {
