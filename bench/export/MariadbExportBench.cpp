@@ -20,9 +20,7 @@ int main(int argc, char** argv) {
                       arguments.insert(arguments.end(), {"-B", "-e", "SELECT * FROM bench"});
                       return arguments;
                     },
-                    "DOUBLE", 1.0,
-                    // Composed queries double-quote names, which MariaDB refuses
-                    // unless it runs in ANSI mode: the same select, typed.
-                    "Select * from bench"};
+                    // --table composes the query with the driver's own quote.
+                    "DOUBLE", 1.0, ""};
   return RunServerBench(bench, argc, argv);
 }
