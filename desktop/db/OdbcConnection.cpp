@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "desktop/db/AppContext.h"
 #include "desktop/db/ConnectText.h"
@@ -249,6 +250,34 @@ std::vector<std::string> COdbcConnection::ListTables(bool includeAll) {
   return names;
 }
 
+namespace {
+
+// The name with the driver's search-pattern escape before each '_', '%' and
+// escape character; the name as it is when the driver has no escape.
+std::string EscapedSearchPattern(SQLHDBC connection, const std::string& name) {
+  SQLCHAR escape[8] = {};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &length)) ||
+      escape[0] == 0) {
+    return name;
+  }
+  const std::string mark(reinterpret_cast<const char*>(escape));
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '_' || name[i] == '%' || name.compare(i, mark.size(), mark) == 0) out += mark;
+    out += name[i];
+  }
+  return out;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
 int COdbcConnection::ListColumns(std::string& tableName, std::vector<std::string>& names,
                                  std::vector<int16_t>& sqlTypes) {
   names.clear();
@@ -259,19 +288,30 @@ int COdbcConnection::ListColumns(std::string& tableName, std::vector<std::string
   if (!Succeeded(lastResult)) return 0;
   SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), SQL_IS_INTEGER);
   SQLSetStmtAttr(statement, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), SQL_IS_INTEGER);
-  lastResult = SQLColumns(statement, nullptr, 0, nullptr, 0, Text(tableName), SQL_NTS, nullptr, 0);
+  // The table argument of SQLColumns is a search pattern: '_' and '%' in a
+  // real name (order_items) would also match other tables (orderXitems),
+  // whose columns would join the list. They go in escaped, and only rows of
+  // the table itself are kept, for drivers that ignore the escape.
+  std::string pattern = EscapedSearchPattern(connection, tableName);
+  lastResult = SQLColumns(statement, nullptr, 0, nullptr, 0, Text(pattern), SQL_NTS, nullptr, 0);
   if (Succeeded(lastResult)) {
+    SQLCHAR table[260] = {};
     SQLCHAR name[260] = {};
     SQLSMALLINT type = 0;
+    SQLLEN tableLength = 0;
     SQLLEN nameLength = 0;
     SQLLEN typeLength = 0;
+    SQLBindCol(statement, 3, SQL_C_CHAR, table, sizeof table, &tableLength);
     SQLBindCol(statement, 4, SQL_C_CHAR, name, sizeof name, &nameLength);
     SQLBindCol(statement, 5, SQL_C_SSHORT, &type, 0, &typeLength);
     for (;;) {
+      table[0] = 0;
       name[0] = 0;
       type = 0;
       lastResult = SQLFetch(statement);
       if (!Succeeded(lastResult)) break;
+      if (tableLength != SQL_NULL_DATA && !SameNameIgnoringCase(reinterpret_cast<const char*>(table), tableName))
+        continue;
       names.emplace_back(nameLength == SQL_NULL_DATA ? "" : reinterpret_cast<const char*>(name));
       sqlTypes.push_back(type);
     }

@@ -114,6 +114,26 @@ class FileSourceTest : public ::testing::Test {
   std::string usersOwn_;
 };
 
+// A table whose name holds the search-pattern characters '_' or '%' lists its
+// own fields only, not those of the tables the pattern would also match.
+TEST_F(FileSourceTest, FieldsOfANameWithPatternCharactersAreTheTablesOwn) {
+  const std::string folder = MakeFolder("patterns");
+  WriteText(folder + "/order_items.csv", "Id\n1\n");
+  WriteText(folder + "/orderXitems.csv", "Other,More\n1,2\n");
+  WriteText(folder + "/rate%.csv", "Rate\n1\n");
+  WriteText(folder + "/rate%up.csv", "Up\n1\n");
+  ASSERT_EQ(connection_.Connect(kOwnDataSourceName, kSourceCsv, folder, "", "", &error_), 1) << error_;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"order_items.csv", {"Id"}}, {"orderXitems.csv", {"Other", "More"}}, {"rate%.csv", {"Rate"}}};
+  for (const auto& [table, expected] : cases) {
+    std::string name = table;
+    std::vector<std::string> columns;
+    std::vector<int16_t> types;
+    connection_.ListColumns(name, columns, types);
+    EXPECT_EQ(columns, expected) << table;
+  }
+}
+
 TEST_F(FileSourceTest, CsvFolderThroughADriverConnectionString) {
   const std::string folder = MakeFolder("csvdata");
   WriteText(folder + "/people.csv", "Id,Name\n1,Ann\n2,Bob\n");

@@ -59,6 +59,8 @@ class SqliteSourceTest : public ::testing::Test {
              std::string("INSERT INTO texts VALUES (substr(replace(hex(zeroblob(25000)), '00', 'cd'), 1, 40000))"),
              std::string("CREATE VIEW pair_view AS SELECT * FROM pair"),
              std::string("CREATE TABLE \"Order Lines\" (\"Line No\" INTEGER)"),
+             std::string("CREATE TABLE order_items (Id INTEGER)"),
+             std::string("CREATE TABLE orderXitems (Other INTEGER, More INTEGER)"),
          }) {
       ASSERT_EQ(Execute(dbc, sql), "");
     }
@@ -80,7 +82,8 @@ TEST_F(SqliteSourceTest, NamedSourceConnectionAndCatalog) {
   EXPECT_EQ(NameQuotingOf(connection_).quote, '"');
   // Tables only: the view is not listed.
   const std::vector<std::string> tables = connection_.ListTables(true);
-  EXPECT_EQ(tables, (std::vector<std::string>{"pair", "kinds", "texts", "Order Lines"}));
+  EXPECT_EQ(tables,
+            (std::vector<std::string>{"pair", "kinds", "texts", "Order Lines", "order_items", "orderXitems"}));
 
   std::string name = "\"pair\"";
   std::vector<std::string> columns;
@@ -89,6 +92,11 @@ TEST_F(SqliteSourceTest, NamedSourceConnectionAndCatalog) {
   EXPECT_EQ(name, "pair");
   EXPECT_EQ(columns, (std::vector<std::string>{"Id", "Name"}));
   EXPECT_EQ(types, (std::vector<int16_t>{4, 12}));
+  // '_' in a name is a pattern character to SQLColumns: the other table it
+  // matches adds none of its fields.
+  std::string patterned = "order_items";
+  EXPECT_EQ(connection_.ListColumns(patterned, columns, types), 1);
+  EXPECT_EQ(columns, std::vector<std::string>{"Id"});
   std::string missing = "nothing";
   EXPECT_EQ(connection_.ListColumns(missing, columns, types), 0);
   EXPECT_TRUE(columns.empty());
