@@ -97,6 +97,43 @@ TEST(SaveJobFlow, AJobSavedFromTheWindowRunsHeadlessToTheSameBytesAsSaveAs) {
   EXPECT_EQ(headless.substr(44), saved.substr(44));
 }
 
+// tavrin-cli export --table gives what ticking the table with all its
+// fields and Save As give, for a name that needs its quote doubled.
+TEST(SaveJobFlow, ExportOfATableIsTheFileOfTickingItAndSavingIt) {
+  if (!fs::exists(StageDir() + "/tavrin-cli")) GTEST_SKIP() << "the staged tavrin-cli is not built";
+  const std::string data = MakeFolder("compose-data");
+  const std::string source = data + "/stock \"list\".csv";
+  WriteFile(source, "ID,Label\n1,one\n2,two\n");
+  const std::string out = MakeFolder("compose-out");
+  CAppFixture fx(3, "compose-work");
+  fx.prompt.pathAnswers.push_back(source);
+  fx.window->OnBrowse();
+  ASSERT_TRUE(fx.app.sourceOpen) << testing::PrintToString(fx.prompt.MessageTexts());
+  auto* tables = fx.Control<CCheckList>(kIdTableList);
+  ASSERT_EQ(tables->topLevelItemCount(), 1);
+  const std::string table = tables->topLevelItem(0)->text(0).toStdString();
+  tables->ClickRow(0);
+  ASSERT_TRUE(WaitUntil([&] { return !fx.window->TableTimer().isActive(); }));
+  ASSERT_NE(fx.app.GetActiveReader(), nullptr) << testing::PrintToString(fx.prompt.MessageTexts());
+  fx.Control<QLineEdit>(kIdNameEdit)->setText(QStringLiteral("Stock"));
+  fx.prompt.pathAnswers.push_back(out + "/saved.pdb");
+  fx.window->OnSaveAs();
+  ASSERT_TRUE(fs::exists(out + "/saved.pdb")) << testing::PrintToString(fx.prompt.MessageTexts());
+
+  const std::string log = out + "/export.log";
+  ASSERT_EQ(RunLogged({StageDir() + "/tavrin-cli", "export", source, "--table", table, "-o", out + "/cli.pdb",
+                       "--name", "Stock"},
+                      log),
+            0)
+      << ReadAll(log);
+  const std::string saved = ReadAll(out + "/saved.pdb");
+  const std::string exported = ReadAll(out + "/cli.pdb");
+  ASSERT_EQ(exported.size(), saved.size());
+  // The same bytes, but for the header's creation and modification times.
+  EXPECT_EQ(exported.substr(0, 36), saved.substr(0, 36));
+  EXPECT_EQ(exported.substr(44), saved.substr(44));
+}
+
 TEST(SaveJobFlow, ChoicesAJobCannotHoldAreRefused) {
   CAppFixture fx(3, "job-refused");
   fx.window->OnSaveJobAs();
