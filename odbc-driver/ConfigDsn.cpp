@@ -26,6 +26,15 @@ std::vector<std::pair<std::string, std::string>> ParseAttributes(const char* att
   return pairs;
 }
 
+// A text written into odbc.ini as a section name, key or value must not hold
+// a line break (it would start a line of its own: a new key, or a section
+// that loads another library for every ODBC client); a name must not hold
+// the characters that end a section name or a key either.
+bool SafeIniValue(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
+bool SafeIniName(const std::string& text) {
+  return !text.empty() && SafeIniValue(text) && text.find_first_of("[]=;") == std::string::npos;
+}
+
 }  // namespace
 
 extern "C" BOOL INSTAPI ConfigDSN(HWND, WORD request, LPCSTR driver, LPCSTR attributes) {
@@ -34,6 +43,17 @@ extern "C" BOOL INSTAPI ConfigDSN(HWND, WORD request, LPCSTR driver, LPCSTR attr
   for (const auto& [key, value] : pairs)
     if (Upper(key) == "DSN") dsn = value;
   if (dsn.empty()) return 0;
+  if (!SafeIniName(dsn)) {
+    SQLPostInstallerError(ODBC_ERROR_INVALID_NAME, "The data source name holds a line break or one of [ ] = ;");
+    return 0;
+  }
+  for (const auto& [key, value] : pairs) {
+    if (!SafeIniName(key) || !SafeIniValue(value)) {
+      SQLPostInstallerError(ODBC_ERROR_INVALID_KEYWORD_VALUE,
+                            "A data source keyword or value holds a line break; nothing was written");
+      return 0;
+    }
+  }
   switch (request) {
     case ODBC_ADD_DSN:
     case ODBC_ADD_SYS_DSN:

@@ -57,6 +57,21 @@ TEST(OdbcConnection, ConfigDataSourceAddsAndRemovesTheUserDataSource) {
   EXPECT_EQ(UserOdbcIni().find("[TAVRINDSN]"), std::string::npos);
 }
 
+// Another ODBC client adding a data source through our setup entry with a
+// hostile value: nothing is written, no section of the attacker's choosing.
+TEST(OdbcConnection, ConfigDataSourceRefusesTextsThatWouldAddLines) {
+  const std::string before = UserOdbcIni();
+  const std::vector<std::string> hostile = {
+      std::string("DSN=TAVRINDSN") + '\0' + "DBQ=/tmp/x\n[Victim]\nDriver=/tmp/lib.so" + '\0' + '\0',
+      std::string("DSN=TAVRINDSN") + '\0' + "UID=ann\rDriver=/tmp/lib.so" + '\0' + '\0',
+      std::string("DSN=Victim]\n[Other") + '\0' + "DBQ=/tmp" + '\0' + '\0',
+      std::string("DSN=TAVRINDSN") + '\0' + "DBQ\nDriver=/tmp/x" + '\0' + '\0'};
+  for (const std::string& attributes : hostile) {
+    EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, kDbaseDriver, attributes.c_str()));
+    EXPECT_EQ(UserOdbcIni(), before);
+  }
+}
+
 TEST(OdbcConnection, ReRegisteredDataSourceUsesItsNewDriverAndFolder) {
   auto dbase = FreshFolder("again-dbase");
   auto text = FreshFolder("again-text");
