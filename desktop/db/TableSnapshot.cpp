@@ -3,6 +3,8 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "desktop/db/ErrorReports.h"
 #include "desktop/db/LostConnection.h"
@@ -149,6 +151,61 @@ bool CTableSnapshot::WriteBack(SQLHDBC connection, const std::string& insertSql,
     }
   }
   return true;
+}
+
+namespace {
+
+void AppendCsvField(std::string& out, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char ch : text) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  out += '"';
+}
+
+std::string CsvText(const SnapshotColumn& column, const SnapshotValue& value) {
+  if (value.isNull) return {};
+  if (column.cType == SQL_C_DOUBLE && value.bytes.size() == sizeof(double)) {
+    double number = 0;
+    std::memcpy(&number, value.bytes.data(), sizeof number);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", number);
+    return text;
+  }
+  if (column.cType == SQL_C_BINARY) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string hex = "0x";
+    for (unsigned char byte : value.bytes) {
+      hex += kHex[byte >> 4];
+      hex += kHex[byte & 15];
+    }
+    return hex;
+  }
+  return value.bytes;
+}
+
+}  // namespace
+
+std::string CTableSnapshot::AsCsv() const {
+  std::string out;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendCsvField(out, columns_[i].name);
+  }
+  out += "\r\n";
+  for (const SnapshotRow& row : rows_) {
+    for (size_t i = 0; i < columns_.size() && i < row.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendCsvField(out, CsvText(columns_[i], row[i]));
+    }
+    out += "\r\n";
+  }
+  return out;
 }
 
 bool CTableSnapshot::SameRows(const CTableSnapshot& other) const {

@@ -47,6 +47,11 @@ class CTableSnapshot {
   // True when both hold the same columns and the same rows, in any order.
   bool SameRows(const CTableSnapshot& other) const;
 
+  // The kept rows as comma-separated text (a header line of the column
+  // names, RFC 4180 quoting, NULL as an empty field, binary values as hex),
+  // for a copy the user keeps when the rows cannot go back into the table.
+  std::string AsCsv() const;
+
   const std::vector<SnapshotColumn>& Columns() const { return columns_; }
   size_t RowCount() const { return rows_.size(); }
   // Whether the last failure was the link to the source breaking.

@@ -2,8 +2,13 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include "desktop/db/ErrorReports.h"
@@ -16,6 +21,9 @@
 #include "desktop/db/WriteTarget.h"
 #include "desktop/handheld/PdbTableFile.h"
 #include "desktop/handheld/RestoreRowValues.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/UserFolders.h"
 
 namespace tavrin {
 namespace {
@@ -209,8 +217,31 @@ class CTableRestore {
   bool haveCopy_ = false;
   bool addedByInsert_ = false;
   bool linkLost_ = false;
+  bool canRollBack_ = true;
   std::string failure_;
 };
+
+// Saves the rows kept before a restore as a CSV file in the user's data
+// folder (tavrin/kept-rows, private to the user), named after the table and
+// the time; where in path.
+bool SaveKeptRows(const CTableSnapshot& kept, const std::string& table, std::string& path, std::string& error) {
+  std::string base;
+  for (char ch : table.substr(0, 60)) {
+    base += std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' ? ch : '_';
+  }
+  const std::string folder = JoinPath(DataHomeFolder(), "tavrin/kept-rows");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  ::chmod(folder.c_str(), 0700);
+  char stamp[32] = {};
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  path = JoinPath(folder, (base.empty() ? std::string("table") : base) + "-" + stamp + "-" +
+                              std::to_string(::getpid()) + ".csv");
+  return WriteFileAtomically(path, kept.AsCsv(), 0600, error);
+}
 
 bool CTableRestore::Fail(const std::string& what, COdbcStatement* statement) {
   if (statement != nullptr && statement->NoteFailure()) linkLost_ = true;
@@ -236,6 +267,7 @@ std::string CTableRestore::InsertForSnapshot() const {
 }
 
 RestoreOutcome CTableRestore::Run(bool canRollBack) {
+  canRollBack_ = canRollBack;
   std::string readError;
   haveCopy_ = kept_.Read(dbc_, "Select * from " + quoted_, readError);
   if (!haveCopy_ && (!canRollBack || kept_.LinkLost())) {
@@ -372,6 +404,16 @@ RestoreOutcome CTableRestore::Recover(CTransaction& transaction) {
     outcome.errorText = failure_ + "\n\nThe connection to the desktop database was lost, so what the table now "
                                    "holds cannot be checked.";
     outcome.errorText += haveCopy_ ? " It held " + RowsText(kept_.RowCount()) + " before the restore." : "";
+    // A source that cannot undo may have lost rows with the link: the copy
+    // taken before anything was deleted is saved where the user can reach it.
+    if (haveCopy_ && !canRollBack_) {
+      std::string where, error;
+      if (SaveKeptRows(kept_, table_, where, error)) {
+        outcome.errorText += " Those rows were saved in " + where + ".";
+      } else {
+        outcome.errorText += " They could not be saved: " + error;
+      }
+    }
     return outcome;
   }
   const bool rolledBack = transaction.Rollback();

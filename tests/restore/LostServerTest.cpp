@@ -5,6 +5,8 @@
 // killing it leaves the shared servers to the other tests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "desktop/db/OdbcTableReader.h"
 #include "desktop/handheld/GenerateDatabase.h"
 #include "desktop/handheld/PdbTableFile.h"
@@ -84,6 +86,38 @@ TEST_F(LostServerTest, AServerKilledMidRestoreIsReportedAndTheTableKeepsItsRows)
 
   ASSERT_EQ(server_->Start(), "");
   EXPECT_EQ(ClientRows(), found);
+}
+
+// A MyISAM table cannot undo: when the server dies mid-restore the rows it
+// held are gone from it, so the copy kept before the restore is saved for
+// the user, and the message says where.
+TEST_F(LostServerTest, AServerKilledMidRestoreOfAMyIsamTableLeavesTheKeptRowsInAFile) {
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"ALTER TABLE LostOrders ENGINE=MyISAM"}), "");
+  const std::string path = test::CurrentFolder() + "/lost-myisam.pdb";
+  ASSERT_EQ(test::MakeBackup(connection_, context_, "LostOrders", path), "");
+  ASSERT_EQ(test::ExecuteAll(Dbc(), {"DELETE FROM LostOrders WHERE Id > 2", "UPDATE LostOrders SET Name = 'a, \"b\"'"}),
+            "");
+  CPdbTableFile backup;
+  ASSERT_TRUE(backup.Open(path));
+  RestoreOptions options;
+  options.withoutRollback = true;
+  options.progress = [&](int32_t row, int32_t) {
+    if (row == 150) server_->Kill();
+    return true;
+  };
+  const RestoreOutcome outcome = RestoreIntoTable(backup, connection_, "LostOrders", options);
+  EXPECT_FALSE(outcome.restored);
+  EXPECT_TRUE(outcome.connectionLost) << outcome.errorText;
+  const std::string marker = "Those rows were saved in ";
+  const size_t at = outcome.errorText.find(marker);
+  ASSERT_NE(at, std::string::npos) << outcome.errorText;
+  std::string saved = outcome.errorText.substr(at + marker.size());
+  saved = saved.substr(0, saved.find(".csv") + 4);
+  EXPECT_EQ(test::ReadFile(saved), "Id,Name\r\n1,\"a, \"\"b\"\"\"\r\n2,\"a, \"\"b\"\"\"\r\n") << saved;
+  EXPECT_EQ(std::filesystem::status(saved).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  connection_.Disconnect();
+  ASSERT_EQ(server_->Start(), "");
 }
 
 TEST_F(LostServerTest, APreviewAndAGenerationOnAKilledServerEndWithAReport) {
