@@ -98,21 +98,47 @@ bool FetchLeftAValueOut(SQLHSTMT statement) {
 }  // namespace
 
 bool AppendRecordText(std::vector<uint8_t>& record, const char* text, size_t length) {
-  const std::string singleByte = Utf8ToCp1252(std::string_view(text, CompleteUtf8Length(text, length)));
+  length = CompleteUtf8Length(text, length);
+  // Plain ASCII is the same in Windows-1252: only text with a byte above it
+  // goes through the conversion (and its copy).
+  unsigned char high = 0;
+  for (size_t i = 0; i < length; ++i) high |= static_cast<unsigned char>(text[i]);
+  std::string converted;
+  if (high & 0x80) {
+    converted = Utf8ToCp1252(std::string_view(text, length));
+    text = converted.data();
+    length = converted.size();
+  }
+  constexpr auto kLimit = static_cast<size_t>(kRecordTextLimit);
+  record.reserve(record.size() + std::min(length, kLimit) + 1);
   size_t written = 0;
   bool cut = false;
-  for (char c : singleByte) {
-    if (c == '\r') continue;
-    if (written >= static_cast<size_t>(kRecordTextLimit)) {
+  size_t i = 0;
+  while (i < length) {
+    // A run of characters kept as they are, up to the next carriage return
+    // or tab.
+    size_t end = i;
+    while (end < length && text[end] != '\r' && text[end] != '\t') ++end;
+    if (end > i) {
+      const size_t take = std::min(end - i, kLimit - written);
+      const auto* p = reinterpret_cast<const uint8_t*>(text + i);
+      record.insert(record.end(), p, p + take);
+      written += take;
+      if (take < end - i) {
+        cut = true;
+        break;
+      }
+      i = end;
+      continue;
+    }
+    if (text[i++] == '\r') continue;
+    if (written >= kLimit) {
       cut = true;
       break;
     }
-    if (c == '\t') {
-      for (int i = 0; i < 5 && written < static_cast<size_t>(kRecordTextLimit); ++i, ++written) record.push_back(' ');
-      continue;
-    }
-    record.push_back(static_cast<uint8_t>(c));
-    ++written;
+    const size_t spaces = std::min<size_t>(5, kLimit - written);
+    record.insert(record.end(), spaces, ' ');
+    written += spaces;
   }
   record.push_back(0);
   return cut;

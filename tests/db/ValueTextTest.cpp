@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "desktop/db/ColumnTypes.h"
+#include "desktop/db/OdbcTableReader.h"
 #include "desktop/db/ValueText.h"
 
 namespace tavrin {
@@ -185,6 +187,44 @@ TEST(ColumnTypesTest, SqlTypeNames) {
       {-5, "SQL_UNKNOWN_TYPE"}, {-4, "SQL_UNKNOWN_TYPE"},
   };
   for (const Case& c : cases) EXPECT_EQ(GetSqlTypeName(c.sqlType), c.name) << c.sqlType;
+}
+
+// A record text: carriage returns dropped, tabs as five spaces, Windows-1252,
+// at most kRecordTextLimit characters, then a zero; appended after what the
+// record already holds.
+TEST(RecordTextTest, ConvertsCutsAndTerminates) {
+  const size_t limit = static_cast<size_t>(kRecordTextLimit);
+  const std::string full(limit, 'x');
+  struct Case {
+    std::string text;
+    std::string expected;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"", "", false},
+      {"ab\r\ncd\r", "ab\ncd", false},
+      {"\ta\t\tb", "     a          b", false},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80", false},
+      {"ab\xC3", "ab", false},                       // a character cut in two is left out
+      {"\xE4\xB8\xAD", "?", false},                  // not in Windows-1252
+      {full, full, false},
+      {full + "\r\r", full, false},
+      {full + "y", full, true},
+      {full + "\t", full, true},
+      {full.substr(2) + "\t", full.substr(2) + "  ", false},
+      {full.substr(2) + "\tz", full.substr(2) + "  ", true},
+      {full.substr(1) + "\xC3\xA9", full.substr(1) + "\xE9", false},
+      {full + "\xC3\xA9", full, true},
+      {"\r" + full + "\r", full, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> record = {7, 8};
+    const bool cut = AppendRecordText(record, c.text.data(), c.text.size());
+    std::string expected = std::string("\x07\x08") + c.expected;
+    expected.push_back('\0');
+    EXPECT_EQ(std::string(record.begin(), record.end()), expected) << c.text.substr(0, 16) << " (" << c.text.size() << ")";
+    EXPECT_EQ(cut, c.cut) << c.text.substr(0, 16) << " (" << c.text.size() << ")";
+  }
 }
 
 }  // namespace
