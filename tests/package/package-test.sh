@@ -64,18 +64,22 @@ if [ -e "$sqlite_driver" ]; then
   printf '[SQLite3]\nDriver=%s\n' "$sqlite_driver" > "$odbc/odbcinst.ini"
   printf '[Sample]\nDriver=SQLite3\nDatabase=%s\n' "$root/usr/share/tavrin/sample/Sample.db" > "$odbc/odbc.ini"
   (cd "$work/elsewhere" && HOME=$work/home ODBCSYSINI=$odbc ODBCINI=$odbc/odbc.ini tavrin-cli export dsn:Sample --table Products -o products.pdb) || fail "the installed tavrin-cli could not export the sample"
-  HOME=$work/home "$root/usr/bin/tavrin-cli" show "$work/elsewhere/products.pdb" | head -3
+  HOME=$work/home "$root/usr/bin/tavrin-cli" show "$work/elsewhere/products.pdb" >"$work/show.txt" ||
+    fail "the installed tavrin-cli could not show the export"
+  head -3 "$work/show.txt"
   pdb=$work/elsewhere/products.pdb
   # The file is recognised by its type and creator through our MIME definition.
   mime=$work/mime && mkdir -p "$mime/mime/packages"
   cp "$root/usr/share/mime/packages/tavrin.xml" "$mime/mime/packages/"
   cp -r /usr/share/mime/packages/freedesktop.org.xml "$mime/mime/packages/" 2>/dev/null || true
-  update-mime-database "$mime/mime" >/dev/null 2>&1
-  if command -v gio >/dev/null; then
+  if command -v update-mime-database >/dev/null && command -v gio >/dev/null; then
+    update-mime-database "$mime/mime" >/dev/null 2>&1 || fail "update-mime-database refused our MIME definition"
     cp "$pdb" "$work/elsewhere/no-extension"
     type=$(XDG_DATA_HOME=$mime XDG_DATA_DIRS=$mime gio info -a standard::content-type "$work/elsewhere/no-extension" 2>/dev/null |
            sed -n 's/.*standard::content-type: //p')
     [ "$type" = application/x-tavrin-database ] || fail "a handheld database is typed '$type'"
+  else
+    echo "package test: shared-mime-info or gio missing, the MIME type was not checked"
   fi
 fi
 # The installed program, started through its link on PATH from another
