@@ -31,7 +31,15 @@ PromptAnswer CScriptedPrompt::ShowMessage(const std::string& text, const std::st
   return answer;
 }
 
-std::optional<std::string> CScriptedPrompt::NextPath() {
+std::optional<std::string> CScriptedPrompt::AnswerChoice(PromptRecord::Kind kind, const std::string& title,
+                                                         const std::vector<FileFilter>& filters,
+                                                         const std::string& initial) {
+  PromptRecord record;
+  record.kind = kind;
+  record.text = title;
+  record.filters = filters;
+  record.initial = initial;
+  asked.push_back(record);
   if (pathAnswers.empty()) return std::nullopt;
   auto answer = pathAnswers.front();
   pathAnswers.pop_front();
@@ -41,34 +49,17 @@ std::optional<std::string> CScriptedPrompt::NextPath() {
 std::optional<std::string> CScriptedPrompt::ChooseOpenFile(const std::string& title,
                                                            const std::vector<FileFilter>& filters,
                                                            const std::string& initialFolder) {
-  PromptRecord record;
-  record.kind = PromptRecord::Kind::OpenFile;
-  record.text = title;
-  record.filters = filters;
-  record.initial = initialFolder;
-  asked.push_back(record);
-  return NextPath();
+  return AnswerChoice(PromptRecord::Kind::OpenFile, title, filters, initialFolder);
 }
 
 std::optional<std::string> CScriptedPrompt::ChooseSaveFile(const std::string& title,
                                                            const std::vector<FileFilter>& filters,
                                                            const std::string& suggestedPath) {
-  PromptRecord record;
-  record.kind = PromptRecord::Kind::SaveFile;
-  record.text = title;
-  record.filters = filters;
-  record.initial = suggestedPath;
-  asked.push_back(record);
-  return NextPath();
+  return AnswerChoice(PromptRecord::Kind::SaveFile, title, filters, suggestedPath);
 }
 
 std::optional<std::string> CScriptedPrompt::ChooseFolder(const std::string& title, const std::string& initialFolder) {
-  PromptRecord record;
-  record.kind = PromptRecord::Kind::Folder;
-  record.text = title;
-  record.initial = initialFolder;
-  asked.push_back(record);
-  return NextPath();
+  return AnswerChoice(PromptRecord::Kind::Folder, title, {}, initialFolder);
 }
 
 std::vector<std::string> CScriptedPrompt::MessageTexts() const {

@@ -42,7 +42,9 @@ class CScriptedPrompt : public IPrompt {
   std::vector<std::string> MessageTexts() const;
 
  private:
-  std::optional<std::string> NextPath();
+  // Records a file or folder choice and gives the next scripted path.
+  std::optional<std::string> AnswerChoice(PromptRecord::Kind kind, const std::string& title,
+                                          const std::vector<FileFilter>& filters, const std::string& initial);
 };
 
 }  // namespace tavrin
