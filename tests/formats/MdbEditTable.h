@@ -13,6 +13,8 @@
 // After the C++ headers: mdbtools.h includes glib inside its C linkage block.
 #include <mdbtools.h>
 
+#include "tests/formats/MdbGrowTable.h"
+
 namespace tavrin::test {
 
 struct AccessTableDefinition {
@@ -43,12 +45,7 @@ inline void TdefPut32(std::string& s, std::size_t at, std::uint32_t v) {
 
 inline bool LoadTableDefinition(const std::string& source, const std::string& tableName, AccessTableDefinition& def,
                                 std::string& error) {
-  {
-    std::ifstream in(source, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    def.file = s.str();
-  }
+  def.file = ReadWholeFile(source);
   MdbHandle* mdb = mdb_open(source.c_str(), MDB_NOFLAGS);
   if (!mdb) return error = "cannot open " + source, false;
   mdb_read_catalog(mdb, MDB_TABLE);
@@ -164,13 +161,7 @@ inline bool AddAccessColumn(const std::string& source, const std::string& target
 inline bool SetAccessFixedValue(const std::string& source, const std::string& target, const std::string& tableName,
                                 unsigned rowIndex, const std::string& columnName, const std::string& bytes,
                                 std::string& error) {
-  std::string file;
-  {
-    std::ifstream in(source, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    file = s.str();
-  }
+  std::string file = ReadWholeFile(source);
   MdbHandle* mdb = mdb_open(source.c_str(), MDB_NOFLAGS);
   if (!mdb) return error = "cannot open " + source, false;
   mdb_read_catalog(mdb, MDB_TABLE);

@@ -14,15 +14,17 @@
 
 namespace tavrin::test {
 
+// The whole file's bytes; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 inline bool GrowAccessTable(const std::string& source, const std::string& target, const std::string& tableName,
                             std::size_t wantedRows, std::string& error) {
-  std::string file;
-  {
-    std::ifstream in(source, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    file = s.str();
-  }
+  std::string file = ReadWholeFile(source);
   MdbHandle* mdb = mdb_open(source.c_str(), MDB_NOFLAGS);
   if (!mdb) return error = "cannot open " + source, false;
   mdb_read_catalog(mdb, MDB_TABLE);
